@@ -1,0 +1,67 @@
+#include "platform/output.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <unistd.h>
+
+namespace yomido {
+
+OutputStream::~OutputStream() {
+  if (owned_) std::fclose(file_);
+  else std::fflush(file_);
+}
+
+void OutputStream::write(std::string_view sjis) {
+  if (!sjis.empty()) std::fwrite(sjis.data(), 1, sjis.size(), file_);
+}
+
+void OutputStream::printf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof small) {
+    write(std::string_view(small, static_cast<size_t>(n)));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  big.resize(static_cast<size_t>(n));
+  write(big);
+}
+
+size_t OutputStream::write_raw(const void* data, size_t size) {
+  std::fflush(file_);
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fileno(file_), p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void OutputStream::flush() { std::fflush(file_); }
+
+std::unique_ptr<OutputStream> open_append(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "a");
+  if (!f) return nullptr;
+  return std::make_unique<OutputStream>(f, true);
+}
+
+void system_error_report(Streams& io, const std::string& name, int errnum) {
+  io.out.flush();
+  io.err.write(name);
+  io.err.write(": ");
+  io.err.write(std::strerror(errnum));
+  io.err.write("\n");
+}
+
+}  // namespace yomido

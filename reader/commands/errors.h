@@ -1,0 +1,57 @@
+// Error numbers, the error report and the return to the command loop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace yomido {
+
+struct Reader;
+
+// Each number is raised at exactly one kind of failure.
+inline constexpr int ERR_NO_DRIVE = 1;             // cdopen: drive_path empty
+inline constexpr int ERR_TELL_NOT_OPEN = 2;        // cdtell: no book file open
+inline constexpr int ERR_TELL_TABLE = 3;           // cdtell: handle not in file_table
+inline constexpr int ERR_SEEK_OPEN = 4;            // cdseek: table entry's file won't open
+inline constexpr int ERR_SEEK_IN_FILE = 5;         // cdseek: positioning in the entry's file
+inline constexpr int ERR_SEEK_NO_ENTRY = 6;        // cdseek: no entry at or before position
+inline constexpr int ERR_SEEK = 7;                 // cdseek: single-file positioning
+inline constexpr int ERR_BAD_PAGE = 8;             // seek_page: page below 1
+inline constexpr int ERR_READ = 9;                 // cdbyte: read failed after retry
+inline constexpr int ERR_FILE_TABLE_OPEN = 10;     // load_file_table
+inline constexpr int ERR_GAIJI_OPEN = 11;          // load_gaiji_table
+inline constexpr int ERR_GAIJI_SIZE = 12;          // load_gaiji_table
+inline constexpr int ERR_GAIJI_READ = 13;          // load_gaiji_table
+inline constexpr int ERR_RAW_BLOCK = 14;           // show_text raw copy, full block
+inline constexpr int ERR_RAW_TAIL = 15;            // show_text raw copy, last block
+inline constexpr int ERR_NO_CATALOG = 16;          // select_book
+inline constexpr int ERR_BAD_BOOK = 17;            // open_book
+inline constexpr int ERR_SUFFIX_SPLIT_CHAR = 18;   // normalise_word, suffix index
+inline constexpr int ERR_SUFFIX_OPEN_CODE = 19;    // normalise_word, suffix index
+inline constexpr int ERR_SPLIT_CHAR = 20;          // normalise_word, other index
+inline constexpr int ERR_OPEN_CODE = 21;           // normalise_word, other index
+inline constexpr int ERR_ENTRY_KIND = 22;          // search_page
+inline constexpr int ERR_PAGE_KIND = 23;           // search_page
+inline constexpr int ERR_NO_INDEX = 24;            // search_word
+inline constexpr int ERR_GAIJI_FILE = 25;          // -$
+inline constexpr int ERR_LITE_OPTION = 26;         // yomido-lite: option not accepted
+
+// Carries an error number back to the command loop.
+struct ReaderError {
+  int number;
+};
+
+// Writes the error report. Returns 0 when errors are ignored; otherwise
+// throws ReaderError, which ends the current command.
+int report_error(Reader& r, int number);
+
+// A message written just before report_error, as a line on standard output.
+// The compact program writes none.
+void error_line(Reader& r, std::string_view sjis);
+// The same without a line feed of its own.
+void error_text(Reader& r, std::string_view sjis);
+// The system's error report for a file name (errno), on standard error.
+// The compact program writes none.
+void error_system(Reader& r, const std::string& name, int errnum);
+
+}  // namespace yomido
