@@ -1,6 +1,8 @@
 #include "tools/tblmake/directory_walk.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdio>
 
 #include "tools/tblmake/iso9660.h"
@@ -13,18 +15,28 @@ iso9660::Sector as_sector(const uint8_t* block) { return iso9660::Sector(block, 
 
 }  // namespace
 
+int64_t DirectoryWalk::claim(int64_t first, int64_t count) {
+  auto next = claimed_.upper_bound(first);
+  if (next != claimed_.begin() && std::prev(next)->second > first) return 0;
+  int64_t end = first + count;
+  if (next != claimed_.end() && next->first < end) end = next->first;
+  claimed_.emplace(first, end);
+  return end - first;
+}
+
 void DirectoryWalk::walk_directory(int32_t sector, uint32_t data_length, const std::string& prefix) {
-  uint32_t count = iso9660::directory_sectors(data_length);
-  for (uint32_t k = 0; k < count; ++k) {
-    int64_t at = int64_t{sector} + k;
-    if (at > INT32_MAX) return;
-    auto s = static_cast<int32_t>(at);
-    // Every directory sector is walked once: a loop, or directories that
-    // overlap on a damaged disc, would otherwise walk without end.
-    if (!walked_.insert(s).second) {
-      errors_("tblmake: directory met again, not walked again: " + prefix + "\n");
-      return;
-    }
+  // Each sector belongs to one directory, walked once: a loop, or
+  // directories that overlap on a damaged disc, would otherwise walk
+  // without end.
+  int64_t wanted = std::min<int64_t>(iso9660::directory_sectors(data_length), int64_t{INT32_MAX} - sector + 1);
+  int64_t count = claim(sector, wanted);
+  if (count == 0) {
+    errors_("tblmake: directory met again, not walked again: " + prefix + "\n");
+    return;
+  }
+  if (count < wanted) errors_("tblmake: directory runs into another, read in part: " + prefix + "\n");
+  for (int64_t k = 0; k < count; ++k) {
+    auto s = static_cast<int32_t>(sector + k);
     const uint8_t* block = cache_.get_sector(s);
     if (!block) return;
     size_t offset = k == 0 ? iso9660::after_self_and_parent(as_sector(block)) : 0;

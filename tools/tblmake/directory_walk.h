@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +38,14 @@ class DirectoryWalk {
   void add_record(std::string_view name, uint32_t extent, uint32_t data_length, bool directory,
                   const std::string& prefix);
 
+  // Marks sectors first.. of count as walked, up to the first one already
+  // walked; returns how many it marked.
+  int64_t claim(int64_t first, int64_t count);
+
   SectorCache& cache_;
   Sink errors_;
   std::vector<FileEntry> file_list_;
-  std::set<int32_t> walked_;
+  std::map<int64_t, int64_t> claimed_;  // sectors walked: first → one past the last
 };
 
 // The exchange sort by start: entry i is exchanged with each later entry j

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -113,7 +114,12 @@ void SectorCache::set_drive(SectorSource* source, int16_t cdrom_scsi_id) {
 uint8_t* SectorCache::read_sector(int32_t sector, uint8_t* buffer) {
   if (!source_ || sector < 0) return nullptr;
   for (int attempt = 0; attempt < read_attempts; ++attempt) {
-    if (source_->read(sector, buffer)) return buffer;
+    // Read aside: a failed or short read may have written part of the block,
+    // and the buffer (a cache slot's) must keep the sector its slot names.
+    if (source_->read(sector, scratch_.data())) {
+      std::memcpy(buffer, scratch_.data(), sector_bytes);
+      return buffer;
+    }
     char message[80];
     int n = std::snprintf(message, sizeof message, "\aRead error: SCSI-ID=%d, sector=%ld\n",
                           static_cast<int>(cdrom_scsi_id_), static_cast<long>(sector));

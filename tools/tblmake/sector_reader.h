@@ -77,7 +77,7 @@ class SectorCache {
   // Reads logical sector `sector` into buffer with up to five attempts; each
   // failure writes "\aRead error: ..." and waits 3 seconds. The buffer on
   // success, null after the fifth failure; null at once for a negative
-  // sector or without a drive.
+  // sector or without a drive. A failure leaves the buffer as it was.
   uint8_t* read_sector(int32_t sector, uint8_t* buffer);
 
   // The 2048 bytes of `sector`, valid until the next call; null when it
@@ -96,6 +96,8 @@ class SectorCache {
   std::array<Slot, cache_slots> slots_{};
   // The eight blocks, owned here for the cache's life; slots only point at them.
   std::array<std::array<uint8_t, sector_bytes>, cache_slots> blocks_{};
+  // Where each attempt reads to; a block reaches its buffer only whole.
+  std::array<uint8_t, sector_bytes> scratch_{};
   SectorSource* source_ = nullptr;
   int16_t cdrom_scsi_id_ = 0;
   Sink errors_;
