@@ -133,7 +133,8 @@ TEST(PrefixSearch, AutomaticChoiceAndFallback) {
     EXPECT_NE(r.out.find("KEY=" + c.index + "\n"), std::string::npos) << c.word;
   }
   // The kana index compares the folded key; the main index the key itself.
-  EXPECT_EQ(book_all.yomido({sj("カナ")}).out, shown(kana));
+  // (The walk goes on into the indexes that follow in this book.)
+  EXPECT_EQ(book_all.yomido({sj("カナ")}).out.substr(0, shown(kana).size()), shown(kana));
   EXPECT_EQ(book_main.yomido({sj("かな")}).out, shown(main));
   EXPECT_EQ(book_main.yomido({sj("カナ")}).out, "");
 }
@@ -290,7 +291,7 @@ TEST(PrefixSearch, EnglishModeKeysAreUpperCaseAscii) {
     return item.text + "\n\n" + sj("<次項目:") + std::to_string(item.next) + ">\n\n";
   };
   // The prefix key ends with a space, as the entries do.
-  EXPECT_EQ(book.yomido({"-E", "apple"}).out, english_shown(apple));
+  EXPECT_EQ(book.yomido({"-E", "apple"}).out, english_shown(apple) + item_list({}, end, true));
   EXPECT_EQ(book.yomido({"-E", "Apples"}).out, english_shown(apples));
   // Without English mode the same word is a key of full-width letters.
   EXPECT_EQ(book.yomido({"apple"}).out, item_list({}, end, true));
