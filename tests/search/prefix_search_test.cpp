@@ -299,3 +299,29 @@ TEST(PrefixSearch, EnglishModeKeysAreUpperCaseAscii) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+TEST(PrefixSearch, HeibonshaKeysLoseATrailingLongVowelMark) {
+  // The layout bit is normally found through the catalog; set by hand here.
+  Texts t;
+  Texts::Item car = t.item("カーの本文"), kata = t.item("カタの本文");
+  int32_t end = t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  IndexPage kana = IndexPage::leaf();
+  kana.entry(key_bytes("か"), car.pos, end).entry(key_bytes("かた"), kata.pos, end);
+  image.add_part(0x90, pages({kana}));
+  BookFile book(image);
+  RunResult r = book.yomido({"-S0x100000", sj("カー"), "-A"});
+  EXPECT_EQ(r.out.substr(0, r.out.find("-N/CDFILE")), shown(car) + item_list({}, end, true));
+  // The key itself became hiragana, without the mark.
+  EXPECT_NE(r.out.find(sj("検索文字列=") + key_bytes("か") + "\n"), std::string::npos);
+  // Elsewhere the mark folds to the vowel: かあ sorts after か and before かた.
+  RunResult plain = book.yomido({sj("カー")});
+  EXPECT_EQ(plain.out, item_list({}, end, true));
+}
+
+}  // namespace
+}  // namespace yomido::test
