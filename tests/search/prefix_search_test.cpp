@@ -97,6 +97,19 @@ TEST(PrefixSearch, WalkPastTheIndexMeetsAPageThatIsNoIndexPage) {
                        error_report(23));
   // The compact program writes the number alone.
   EXPECT_EQ(book.lite({sj("ん")}).out, "error 23\n");
+  // The search mode of the next command is the one set before the error.
+  RunResult after = book.yomido({sj("ん"), "-A"});
+  EXPECT_NE(after.out.find(sj("-K: 前方一致検索\n")), std::string::npos);
+}
+
+TEST(PrefixSearch, ResultsGoToTheOutputFileAndMessagesToStandardOutput) {
+  PrefixBook b(0x91, true);
+  BookFile book(b.image);
+  TempDir dir;
+  std::string file = dir.file("out.txt");
+  RunResult r = book.yomido({"-O" + file, sj("あい"), sj("ん")});
+  EXPECT_EQ(read_file(file), shown(b.ai1) + shown(b.ai2) + item_list({"あいさつ", "いぬ", "うみ"}, b.end, true));
+  EXPECT_EQ(r.out.substr(0, 6), "\nStop ");
 }
 
 TEST(PrefixSearch, AutomaticChoiceAndFallback) {
