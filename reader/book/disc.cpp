@@ -37,10 +37,24 @@ ReadFile* file_of(Reader& r, int16_t handle) {
   return it == r.book.open_files.end() ? nullptr : it->second.get();
 }
 
+// Handles are the reader's own numbers, the lowest free one from 3 up, as a
+// fresh process numbers its files: the debug lines then do not depend on
+// what the process inherited.
+constexpr int16_t FIRST_HANDLE = 3;
+
 int16_t keep_open(Reader& r, int fd) {
   if (fd < 0) return -1;
-  auto handle = static_cast<int16_t>(fd);
-  r.book.open_files[handle] = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+  auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+  int16_t handle = FIRST_HANDLE;
+  for (const auto& [taken, open] : r.book.open_files) {
+    if (taken != handle) break;
+    if (handle == INT16_MAX) {
+      errno = EMFILE;
+      return -1;
+    }
+    ++handle;
+  }
+  r.book.open_files[handle] = std::move(file);
   return handle;
 }
 
