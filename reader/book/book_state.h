@@ -9,6 +9,12 @@
 
 #include "platform/files.h"
 
+// The benchmark builds a copy of the reader in which every read is one
+// system call, as its point of comparison; the programs never set this.
+#ifndef YOMIDO_ONE_CALL_PER_READ
+#define YOMIDO_ONE_CALL_PER_READ 0
+#endif
+
 namespace yomido {
 
 struct FileEntry {
@@ -34,7 +40,7 @@ struct BookState {
   std::map<int16_t, std::unique_ptr<ReadFile>> open_files;
   // Reads with one system call each, as the benchmark's point of
   // comparison. Never set by the reader itself.
-  bool one_call_per_read = false;
+  bool one_call_per_read = YOMIDO_ONE_CALL_PER_READ != 0;
 
   std::vector<FileEntry>& file_table() { return loaded_in_use ? loaded_table : builtin_table; }
 };

@@ -1,0 +1,279 @@
+// The whole program on the large book, each figure against its baseline in
+// the same run:
+//  - a batch of 10,000 keyword searches through "--" in one process, against
+//    the same batch read with one system call per byte or word;
+//  - one search as a whole process, against /bin/true;
+//  - whole items rendered, in bytes of output per second, against the same
+//    items read with one system call per byte or word;
+//  - the peak memory of the batch.
+// The book is written into the build directory when it is missing.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/large_book.h"
+
+namespace {
+
+using yomido::bench::BookWord;
+
+const std::string BENCH_DIR = YOMIDO_BENCH_DIR;
+const std::string BOOK_DIR = BENCH_DIR + "/large-book";
+const std::string WORK_DIR = BENCH_DIR + "/work";
+const std::string READER = YOMIDO_BENCH_READER;
+const std::string ONE_CALL_READER = YOMIDO_BENCH_ONE_CALL_READER;
+const std::string MEASURE = YOMIDO_BENCH_MEASURE;
+
+constexpr size_t SEARCHES = 10000;
+constexpr size_t ITEMS = 20000;
+
+// How many times each measurement runs; the median counts.
+int repeats(const char* variable, int fallback) {
+  const char* v = std::getenv(variable);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+struct Run {
+  double seconds = 0;
+  long max_rss_kb = 0;
+  int status = -1;
+};
+
+// Runs a program with the book's environment, standard input and output
+// from and to the files given, through the measuring helper: its wall time,
+// peak memory and exit status.
+Run run(const std::string& program, const std::vector<std::string>& args, const std::string& in,
+        const std::string& out, const std::string& err = "/dev/null") {
+  const std::string report = WORK_DIR + "/report";
+  std::vector<std::string> env_text = {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=SJIS", "PATH=/usr/bin:/bin"};
+  std::vector<char*> argv, envp;
+  argv.push_back(const_cast<char*>(MEASURE.c_str()));
+  argv.push_back(const_cast<char*>(report.c_str()));
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  if (posix_spawn(&pid, MEASURE.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    std::perror(MEASURE.c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Run result;
+  std::ifstream measured(report);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !(measured >> result.seconds >> result.max_rss_kb >> result.status)) {
+    std::fprintf(stderr, "bench_search: cannot measure %s\n", program.c_str());
+    std::exit(1);
+  }
+  return result;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+  return static_cast<size_t>(sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+struct Random {
+  uint64_t state;
+  uint64_t below(uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  }
+};
+
+// Half the batch searches forwards, then -R turns it to the suffix indexes;
+// each search is a headword or a reading, at random.
+std::string search_batch(const std::vector<BookWord>& words, Random& rng) {
+  std::string batch;
+  for (size_t i = 0; i < SEARCHES; ++i) {
+    if (i == SEARCHES / 2) batch += "-R\n";
+    const BookWord* w;
+    do w = &words[rng.below(words.size())];
+    while (w->last_in_an_index);
+    batch += (rng.below(2) ? w->kanji : w->kana) + "\n";
+  }
+  return batch;
+}
+
+// Item positions typed as commands: each shows that whole item.
+std::string item_batch(const std::vector<BookWord>& words, Random& rng) {
+  std::string batch;
+  for (size_t i = 0; i < ITEMS; ++i) batch += std::to_string(words[rng.below(words.size())].text) + "\n";
+  return batch;
+}
+
+struct Row {
+  std::string what, result, baseline, ratio, target;
+};
+
+void print_table(const std::vector<Row>& rows) {
+  const char* heads[] = {"measure", "result", "baseline", "ratio", "target"};
+  size_t width[5] = {};
+  auto cells = [](const Row& r) { return std::vector<std::string>{r.what, r.result, r.baseline, r.ratio, r.target}; };
+  for (int i = 0; i < 5; ++i) width[i] = std::strlen(heads[i]);
+  for (const Row& r : rows) {
+    auto c = cells(r);
+    for (int i = 0; i < 5; ++i) width[i] = std::max(width[i], c[i].size());
+  }
+  auto line = [&](const std::vector<std::string>& c) {
+    std::string text = "|";
+    for (int i = 0; i < 5; ++i) text += " " + c[i] + std::string(width[i] - c[i].size(), ' ') + " |";
+    std::printf("%s\n", text.c_str());
+  };
+  line({heads[0], heads[1], heads[2], heads[3], heads[4]});
+  std::string rule = "|";
+  for (int i = 0; i < 5; ++i) rule += std::string(width[i] + 2, '-') + "|";
+  std::printf("%s\n", rule.c_str());
+  for (const Row& r : rows) line(cells(r));
+}
+
+std::string fixed(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+void check(const Run& r, const char* what) {
+  if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
+    std::fprintf(stderr, "bench_search: %s did not end normally (status %d)\n", what, r.status);
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main() {
+  std::filesystem::create_directories(WORK_DIR);
+  if (!yomido::bench::large_book_is_current(BOOK_DIR)) {
+    std::printf("writing the large book into %s ...\n", BOOK_DIR.c_str());
+    std::fflush(stdout);
+    auto begin = std::chrono::steady_clock::now();
+    size_t bytes = yomido::bench::write_large_book(BOOK_DIR);
+    std::printf("  %.1f MB in %.1f s\n", static_cast<double>(bytes) / 1e6,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  std::vector<BookWord> words = yomido::bench::read_book_words(BOOK_DIR);
+  double book_mb = static_cast<double>(std::filesystem::file_size(BOOK_DIR + "/bench/data/honmon")) / 1e6;
+
+  Random rng{11};
+  const std::string searches = WORK_DIR + "/searches.txt";
+  const std::string items = WORK_DIR + "/items.txt";
+  write_file(searches, search_batch(words, rng));
+  write_file(items, item_batch(words, rng));
+  const std::string empty = "/dev/null";
+
+  const int batch_runs = repeats("YOMIDO_BENCH_RUNS", 5);
+  const int process_runs = repeats("YOMIDO_BENCH_PROCESS_RUNS", 200);
+
+  std::printf("\nthe whole program on the large book (%zu entries, %.1f MB; %zu cores)\n", words.size(), book_mb,
+              cores());
+  std::fflush(stdout);
+
+  // The search batch.
+  std::vector<double> batch_times;
+  long batch_rss = 0;
+  for (int i = 0; i < batch_runs; ++i) {
+    Run r = run(READER, {"--"}, searches, WORK_DIR + "/searches.out", WORK_DIR + "/searches.err");
+    check(r, "the search batch");
+    batch_times.push_back(r.seconds);
+    batch_rss = std::max(batch_rss, r.max_rss_kb);
+  }
+  Run slow = run(ONE_CALL_READER, {"--"}, searches, WORK_DIR + "/searches-one-call.out",
+                 WORK_DIR + "/searches-one-call.err");
+  check(slow, "the search batch with one call per read");
+  bool same_searches = contents(WORK_DIR + "/searches.out") == contents(WORK_DIR + "/searches-one-call.out") &&
+                       contents(WORK_DIR + "/searches.err") == contents(WORK_DIR + "/searches-one-call.err");
+  double batch = median(batch_times);
+
+  // Whole items.
+  std::vector<double> item_times;
+  for (int i = 0; i < batch_runs; ++i) {
+    Run r = run(READER, {"--"}, items, WORK_DIR + "/items.out");
+    check(r, "the item batch");
+    item_times.push_back(r.seconds);
+  }
+  Run slow_items = run(ONE_CALL_READER, {"--"}, items, WORK_DIR + "/items-one-call.out");
+  check(slow_items, "the item batch with one call per read");
+  double item_bytes = static_cast<double>(std::filesystem::file_size(WORK_DIR + "/items.out"));
+  bool same_items = contents(WORK_DIR + "/items.out") == contents(WORK_DIR + "/items-one-call.out");
+  double rate = item_bytes / median(item_times);
+  double slow_rate = item_bytes / slow_items.seconds;
+
+  // One search as a whole process, taken in turn with /bin/true.
+  const BookWord& word = words[words.size() / 3];
+  std::vector<double> one, truth;
+  long true_rss = 0;
+  for (int i = 0; i < process_runs; ++i) {
+    Run t = run("/bin/true", {}, empty, empty);
+    Run s = run(READER, {word.kanji}, empty, empty);
+    check(s, "one search");
+    truth.push_back(t.seconds);
+    one.push_back(s.seconds);
+    true_rss = std::max(true_rss, t.max_rss_kb);
+  }
+  double one_search = median(one), start_true = median(truth);
+
+  std::vector<Row> rows;
+  rows.push_back({"batch of " + std::to_string(SEARCHES) + " searches (\"--\")", fixed(batch, 3) + " s",
+                  fixed(slow.seconds, 2) + " s, one call per read", fixed(slow.seconds / batch, 1) + "x faster",
+                  ">= 20x"});
+  rows.push_back({"  per search", fixed(batch / SEARCHES * 1e6, 1) + " us", "", "", "< 20 us"});
+  rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
+                  fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search / start_true, 2) + "x",
+                  "< 3x"});
+  rows.push_back({"rendering whole items (" + std::to_string(ITEMS) + ")", fixed(rate / 1e6, 1) + " MB/s",
+                  fixed(slow_rate / 1e6, 1) + " MB/s, one call per read", fixed(rate / slow_rate, 1) + "x faster",
+                  ""});
+  rows.push_back({"peak memory of the batch", fixed(static_cast<double>(batch_rss) / 1024, 1) + " MB",
+                  fixed(static_cast<double>(true_rss) / 1024, 1) + " MB, /bin/true",
+                  fixed(static_cast<double>(batch_rss) / static_cast<double>(true_rss), 1) + "x", "< 16 MB"});
+  std::printf("\n");
+  print_table(rows);
+  std::printf("\nmedians of %d batch runs and %d process runs; output of %.1f MB for the items\n", batch_runs,
+              process_runs, item_bytes / 1e6);
+  std::printf("the same bytes with one call per read: searches %s, items %s\n", same_searches ? "yes" : "NO",
+              same_items ? "yes" : "NO");
+  return same_searches && same_items ? 0 : 1;
+}
