@@ -144,14 +144,37 @@ ReadFile::~ReadFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+ReadFile::Block& ReadFile::slot_for(int64_t start) {
+  for (auto& held : held_)
+    if (held->start == start) return *held;
+  if (held_.size() < HELD_BLOCKS) return *held_.emplace_back(std::make_unique<Block>());
+  for (;;) {
+    Block& b = *held_[hand_];
+    hand_ = (hand_ + 1) % held_.size();
+    if (!b.used) return b;
+    b.used = false;
+  }
+}
+
 bool ReadFile::fill(int64_t at) {
   int64_t start = at - at % static_cast<int64_t>(BLOCK);
+  Block& b = slot_for(start);
+  b.used = true;
+  block_ = b.bytes;
+  block_start_ = start;
+  // A block held whole, or far enough, is used as it is; one that the file
+  // gave short is asked for again, as a read there would have been.
+  if (b.start == start && at < start + static_cast<int64_t>(b.len)) {
+    block_len_ = b.len;
+    return true;
+  }
   ssize_t got;
   do {
-    got = ::pread(fd_, block_, BLOCK, static_cast<off_t>(start));
+    got = ::pread(fd_, b.bytes, BLOCK, static_cast<off_t>(start));
   } while (got < 0 && errno == EINTR);
-  block_start_ = start;
-  block_len_ = got > 0 ? static_cast<size_t>(got) : 0;
+  b.start = start;
+  b.len = got > 0 ? static_cast<size_t>(got) : 0;
+  block_len_ = b.len;
   return at < block_start_ + static_cast<int64_t>(block_len_);
 }
 

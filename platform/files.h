@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace yomido {
 
@@ -27,8 +29,10 @@ int open_exact_fd(const std::string& name);
 int open_dos_fd(const std::string& path);
 
 // A file opened for reading, with a position of its own. In the buffered
-// mode a read costs a system call only when it leaves the block held;
-// seek and tell never cost one. In the one-call-per-read mode every read,
+// mode a read costs a system call only when it needs a block that is not
+// held (a few blocks are kept, so that the pages every search passes
+// through, the index directory and the upper index pages, stay); seek and
+// tell never cost one. In the one-call-per-read mode every read,
 // seek and tell is one system call (the benchmark's point of comparison).
 // Both modes give the same positions and results.
 class ReadFile {
@@ -45,6 +49,16 @@ class ReadFile {
   // count that came (fewer at the end of the file or on a read error).
   size_t read(unsigned char* dst, size_t n);
 
+  // The next n bytes, moved past, when the block held already has them all;
+  // null otherwise (and always in the one-call-per-read mode), when read()
+  // is the way. The pointer is good until the next call on this file.
+  const unsigned char* take(size_t n) {
+    int64_t at = pos_ - block_start_;
+    if (at < 0 || static_cast<uint64_t>(at) + n > block_len_) return nullptr;
+    pos_ += static_cast<int64_t>(n);
+    return block_ + at;
+  }
+
   // Positions by offset from the start (origin 0), the current position (1)
   // or the end (2). A position past the end is allowed; a negative one, one
   // beyond 32 bits or an unknown origin is refused. Returns the new
@@ -54,16 +68,30 @@ class ReadFile {
   int64_t tell() const;
 
   static constexpr size_t BLOCK = 8192;
+  // Blocks held at most, per file.
+  static constexpr size_t HELD_BLOCKS = 32;
 
  private:
+  struct Block {
+    int64_t start = -1;  // file position of bytes[0]; -1: empty
+    size_t len = 0;      // bytes that hold file data
+    bool used = false;   // used since the clock hand last passed
+    unsigned char bytes[BLOCK];
+  };
+
   bool fill(int64_t at);
+  // The slot that the block at `start` goes into: the one that holds it
+  // already, a new one, or the first the clock hand finds unused.
+  Block& slot_for(int64_t start);
 
   int fd_;
   bool one_call_;
   int64_t pos_ = 0;
   int64_t block_start_ = 0;  // file position of block_[0]
   size_t block_len_ = 0;     // bytes of block_ that hold file data
-  unsigned char block_[BLOCK];
+  const unsigned char* block_ = nullptr;  // the bytes of the block in use
+  std::vector<std::unique_ptr<Block>> held_;
+  size_t hand_ = 0;
 };
 
 }  // namespace yomido

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +35,10 @@ struct BookState {
   int32_t index_page_count = 0;
 
   // Every file the reader has open, by handle: the reader's own numbers,
-  // from 3 up, not the system's descriptors.
-  std::map<int16_t, std::unique_ptr<ReadFile>> open_files;
+  // from 3 up, not the system's descriptors. Slot i holds handle 3 + i
+  // (null when that handle is free), so that finding the file of a handle,
+  // which every read does, costs no search.
+  std::vector<std::unique_ptr<ReadFile>> open_files;
   // Reads with one system call each, as the benchmark's point of
   // comparison. Never set by the reader itself.
   bool one_call_per_read = YOMIDO_ONE_CALL_PER_READ != 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/codeconv.h"
 #include "platform/files.h"
@@ -32,30 +33,31 @@ bool table_mode(const Reader& r) { return has_flag(r, DF_TABLE); }
 // positions are.
 int32_t block_position(int32_t start) { return static_cast<int32_t>(static_cast<uint32_t>(start) * 2048u); }
 
-ReadFile* file_of(Reader& r, int16_t handle) {
-  auto it = r.book.open_files.find(handle);
-  return it == r.book.open_files.end() ? nullptr : it->second.get();
-}
-
 // Handles are the reader's own numbers, the lowest free one from 3 up, as a
 // fresh process numbers its files: the debug lines then do not depend on
 // what the process inherited.
 constexpr int16_t FIRST_HANDLE = 3;
 
+ReadFile* file_of(Reader& r, int16_t handle) {
+  auto& files = r.book.open_files;
+  if (handle < FIRST_HANDLE) return nullptr;
+  auto slot = static_cast<size_t>(handle - FIRST_HANDLE);
+  return slot < files.size() ? files[slot].get() : nullptr;
+}
+
 int16_t keep_open(Reader& r, int fd) {
   if (fd < 0) return -1;
   auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
-  int16_t handle = FIRST_HANDLE;
-  for (const auto& [taken, open] : r.book.open_files) {
-    if (taken != handle) break;
-    if (handle == INT16_MAX) {
-      errno = EMFILE;
-      return -1;
-    }
-    ++handle;
+  auto& files = r.book.open_files;
+  size_t slot = 0;
+  while (slot < files.size() && files[slot]) ++slot;
+  if (slot > static_cast<size_t>(INT16_MAX - FIRST_HANDLE)) {
+    errno = EMFILE;
+    return -1;
   }
-  r.book.open_files[handle] = std::move(file);
-  return handle;
+  if (slot == files.size()) files.emplace_back();
+  files[slot] = std::move(file);
+  return static_cast<int16_t>(FIRST_HANDLE + slot);
 }
 
 // The file position of a handle; -1 when it is not open.
@@ -69,6 +71,13 @@ size_t read_current(Reader& r, unsigned char* dst, size_t n) {
   return f ? f->read(dst, n) : 0;
 }
 
+// The next n bytes of the current file when its buffer holds them: the
+// common case of every read, with nothing else to do. Null otherwise.
+const unsigned char* take_current(Reader& r, size_t n) {
+  ReadFile* f = file_of(r, r.book.current_handle);
+  return f ? f->take(n) : nullptr;
+}
+
 // The name of the last path component has no "." of its own.
 bool lacks_extension(const std::string& path) {
   size_t dot = path.rfind('.');
@@ -80,7 +89,15 @@ bool lacks_extension(const std::string& path) {
 
 int16_t open_exact(Reader& r, const std::string& name) { return keep_open(r, open_exact_fd(name)); }
 
-void close_handle(Reader& r, int16_t handle) { r.book.open_files.erase(handle); }
+void close_handle(Reader& r, int16_t handle) {
+  auto& files = r.book.open_files;
+  if (handle < FIRST_HANDLE) return;
+  auto slot = static_cast<size_t>(handle - FIRST_HANDLE);
+  if (slot < files.size()) files[slot].reset();
+  // Free slots at the end are dropped: the list holds open files only up
+  // to the highest handle in use.
+  while (!files.empty() && !files.back()) files.pop_back();
+}
 
 int32_t file_seek(Reader& r, int16_t handle, int32_t offset, int origin) {
   ReadFile* f = file_of(r, handle);
@@ -186,6 +203,7 @@ int32_t seek_page(Reader& r, int32_t page) {
 }
 
 int cdbyte(Reader& r) {
+  if (const unsigned char* p = take_current(r, 1)) return *p;
   unsigned char c;
   if (read_current(r, &c, 1) == 1) return c;
   if (debug_on(r)) r.io.output().write("cdbyte retry\n");
@@ -196,7 +214,22 @@ int cdbyte(Reader& r) {
   return 0;
 }
 
+void cdbytes(Reader& r, unsigned char* dst, size_t n) {
+  if (const unsigned char* p = take_current(r, n)) {
+    std::memcpy(dst, p, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(cdbyte(r));
+}
+
 unsigned cdword(Reader& r) {
+  // The position is wanted only for the retry. In single-file mode asking
+  // for it does nothing else while the file is open, so a word that the
+  // buffer holds is read without it; in table mode cdtell also checks the
+  // handle against the table, and is kept.
+  if (!table_mode(r)) {
+    if (const unsigned char* two = take_current(r, 2)) return two[0] * 256u + two[1];
+  }
   int32_t p = cdtell(r);
   unsigned char two[2];
   if (read_current(r, two, 2) == 2) return two[0] * 256u + two[1];

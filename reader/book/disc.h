@@ -21,6 +21,8 @@ int32_t cdseek(Reader& r, int32_t offset, int origin);
 int32_t seek_page(Reader& r, int32_t page);
 int cdbyte(Reader& r);
 unsigned cdword(Reader& r);
+// n bytes, as n cdbyte calls read them (each with its retry).
+void cdbytes(Reader& r, unsigned char* dst, size_t n);
 uint32_t cddword(Reader& r);
 // A book position from a 6-byte reference: 32-bit page, 16-bit offset.
 int32_t read_position(Reader& r);

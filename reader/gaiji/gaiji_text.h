@@ -14,4 +14,10 @@ struct Reader;
 // "[%04X]". Code 0 appends nothing.
 void gaiji_text(const Reader& r, uint16_t code, std::string& out);
 
+// The common case of gaiji_text, for the renderer: the Shift-JIS form of a
+// JIS X 0208 code that gaiji_text writes as that character itself, two
+// bytes, high byte first; 0 for every other code (which gaiji_text then
+// handles).
+uint16_t plain_character(const Reader& r, uint16_t code);
+
 }  // namespace yomido

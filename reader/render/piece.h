@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 namespace yomido {
@@ -15,20 +15,31 @@ class Piece {
 
   // Appends what fits; text that would pass the bound is cut there, never
   // inside a double-byte character.
-  void append(std::string_view text);
-  void append(char c) { append(std::string_view(&c, 1)); }
+  void append(std::string_view text) {
+    if (text.size() > CAPACITY - size_) return append_cut(text);
+    std::memcpy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void append(char c) {
+    if (size_ < CAPACITY) text_[size_++] = c;
+  }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Replaces the last byte (nothing when empty).
-  void replace_last(char c);
+  void replace_last(char c) {
+    if (size_ > 0) text_[size_ - 1] = c;
+  }
 
-  void clear() { text_.clear(); }
-  bool empty() const { return text_.empty(); }
-  bool full() const { return text_.size() >= CAPACITY; }
-  size_t size() const { return text_.size(); }
-  std::string_view text() const { return text_; }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  bool full() const { return size_ >= CAPACITY; }
+  size_t size() const { return size_; }
+  std::string_view text() const { return std::string_view(text_, size_); }
 
  private:
-  std::string text_;
+  void append_cut(std::string_view text);
+
+  char text_[CAPACITY + 1];
+  size_t size_ = 0;
 };
 
 }  // namespace yomido

@@ -237,6 +237,11 @@ class Renderer {
         return Step::Piece;
       }
       default: {
+        if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
+          piece_.append(static_cast<char>(sjis >> 8));
+          piece_.append(static_cast<char>(sjis & 0xFF));
+          return Step::Piece;
+        }
         std::string text;
         gaiji_text(r_, static_cast<uint16_t>(code), text);
         piece_.append(text);

@@ -245,29 +245,37 @@ PageKind page_kind(int page_id) {
 }
 
 int compare_entry(Reader& r, int length, const std::string& key) {
-  std::string entry(static_cast<size_t>(std::max(length, 0)), '\0');
-  for (char& c : entry) c = static_cast<char>(cdbyte(r));
+  // Key lengths are one byte; the work area takes any.
+  unsigned char work[256];
+  std::string large;
+  auto size = static_cast<size_t>(std::max(length, 0));
+  unsigned char* entry = work;
+  if (size > sizeof work) {
+    large.resize(size);
+    entry = reinterpret_cast<unsigned char*>(large.data());
+  }
+  cdbytes(r, entry, size);
   if (has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH)) {
-    for (size_t i = 0; i < entry.size(); i += 2) {
+    for (size_t i = 0; i < size; i += 2) {
       if (entry[i] == 0x25) entry[i] = 0x24;
     }
   }
   size_t a = key.size();
-  size_t n = std::min(a, entry.size());
+  size_t n = std::min(a, size);
   int diff = 0;
   for (size_t i = 0; i < n; ++i) {
-    diff = static_cast<uint8_t>(key[i]) - static_cast<uint8_t>(entry[i]);
+    diff = static_cast<uint8_t>(key[i]) - entry[i];
     if (diff != 0 || entry[i] == '\0') break;
   }
   int result;
-  if (a == entry.size()) result = 2 * diff;
-  else if (a > entry.size()) result = diff == 0 ? 1 : 2 * diff;
+  if (a == size) result = 2 * diff;
+  else if (a > size) result = diff == 0 ? 1 : 2 * diff;
   else result = diff == 0 ? -1 : 2 * diff;
   if (debug_on(r)) {
     OutputStream& out = r.io.output();
     print_key(r, out, key);
     out.put(' ');
-    print_key(r, out, entry);
+    print_key(r, out, std::string(reinterpret_cast<const char*>(entry), size));
     out.printf(". %d\n", result);
   }
   return result;
