@@ -1,6 +1,10 @@
 #include "platform/codeconv.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <iconv.h>
 
 namespace yomido {
@@ -36,9 +40,65 @@ std::string convert(std::string_view in, const char* to, const char* from) {
   return out;
 }
 
+// iconv's CP932 form of each character it converts, by code point (built
+// at build time by asking iconv for each one).
+struct TableEntry {
+  uint16_t code_point;
+  uint16_t sjis;  // one byte when below 0x100, else two, high byte first
+};
+constexpr TableEntry sjis_table[] = {
+#include "sjis_table.inc"
+};
+
+// The next character of well-formed UTF-8 in the Basic Multilingual Plane,
+// and its length; 0 for anything else.
+size_t next_code_point(std::string_view s, size_t i, uint32_t& cp) {
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  auto tail = [&](size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
+  uint8_t b = byte(i);
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  if (b >= 0xC2 && b <= 0xDF && tail(i + 1)) {
+    cp = (b & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
+    return 2;
+  }
+  if (b >= 0xE0 && b <= 0xEF && tail(i + 1) && tail(i + 2)) {
+    cp = (b & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return 3;
+  }
+  return 0;
+}
+
+// The conversion through the table, which is iconv's character by
+// character; nullopt when a character is not in it (iconv then converts the
+// whole text, and decides what becomes of that character).
+std::optional<std::string> convert_by_table(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp;
+    size_t length = next_code_point(utf8, i, cp);
+    if (length == 0) return std::nullopt;
+    const TableEntry* end = std::end(sjis_table);
+    const TableEntry* found = std::lower_bound(std::begin(sjis_table), end, cp,
+                                               [](const TableEntry& e, uint32_t c) { return e.code_point < c; });
+    if (found == end || found->code_point != cp) return std::nullopt;
+    if (found->sjis > 0xFF) out += static_cast<char>(found->sjis >> 8);
+    out += static_cast<char>(found->sjis & 0xFF);
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string utf8_to_sjis(std::string_view utf8) { return convert(utf8, "CP932", "UTF-8"); }
+std::string utf8_to_sjis(std::string_view utf8) {
+  if (std::optional<std::string> converted = convert_by_table(utf8)) return *converted;
+  return convert(utf8, "CP932", "UTF-8");
+}
 std::string sjis_to_utf8(std::string_view sjis) { return convert(sjis, "UTF-8", "CP932"); }
 
 }  // namespace yomido

@@ -147,7 +147,7 @@ ReadFile::~ReadFile() {
 ReadFile::Block& ReadFile::slot_for(int64_t start) {
   for (auto& held : held_)
     if (held->start == start) return *held;
-  if (held_.size() < HELD_BLOCKS) return *held_.emplace_back(std::make_unique<Block>());
+  if (held_.size() < HELD_BLOCKS) return *held_.emplace_back(std::make_unique_for_overwrite<Block>());
   for (;;) {
     Block& b = *held_[hand_];
     hand_ = (hand_ + 1) % held_.size();
