@@ -51,10 +51,12 @@ class ReadFile {
 
   // The next n bytes, moved past, when the block held already has them all;
   // null otherwise (and always in the one-call-per-read mode), when read()
-  // is the way. The pointer is good until the next call on this file.
-  const unsigned char* take(size_t n) {
+  // is the way. *position, when given, receives their position. The
+  // pointer is good until the next call on this file.
+  const unsigned char* take(size_t n, int64_t* position = nullptr) {
     int64_t at = pos_ - block_start_;
     if (at < 0 || static_cast<uint64_t>(at) + n > block_len_) return nullptr;
+    if (position) *position = pos_;
     pos_ += static_cast<int64_t>(n);
     return block_ + at;
   }

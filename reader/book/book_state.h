@@ -44,6 +44,15 @@ struct BookState {
   bool one_call_per_read = YOMIDO_ONE_CALL_PER_READ != 0;
 
   std::vector<FileEntry>& file_table() { return loaded_in_use ? loaded_table : builtin_table; }
+
+  // Handles are the reader's own numbers, the lowest free one from 3 up.
+  static constexpr int16_t FIRST_HANDLE = 3;
+  // The file of a handle; null when it is not open.
+  ReadFile* file(int16_t handle) const {
+    if (handle < FIRST_HANDLE) return nullptr;
+    auto slot = static_cast<size_t>(handle - FIRST_HANDLE);
+    return slot < open_files.size() ? open_files[slot].get() : nullptr;
+  }
 };
 
 }  // namespace yomido

@@ -36,14 +36,9 @@ int32_t block_position(int32_t start) { return static_cast<int32_t>(static_cast<
 // Handles are the reader's own numbers, the lowest free one from 3 up, as a
 // fresh process numbers its files: the debug lines then do not depend on
 // what the process inherited.
-constexpr int16_t FIRST_HANDLE = 3;
+constexpr int16_t FIRST_HANDLE = BookState::FIRST_HANDLE;
 
-ReadFile* file_of(Reader& r, int16_t handle) {
-  auto& files = r.book.open_files;
-  if (handle < FIRST_HANDLE) return nullptr;
-  auto slot = static_cast<size_t>(handle - FIRST_HANDLE);
-  return slot < files.size() ? files[slot].get() : nullptr;
-}
+ReadFile* file_of(Reader& r, int16_t handle) { return r.book.file(handle); }
 
 int16_t keep_open(Reader& r, int fd) {
   if (fd < 0) return -1;
@@ -227,9 +222,7 @@ unsigned cdword(Reader& r) {
   // for it does nothing else while the file is open, so a word that the
   // buffer holds is read without it; in table mode cdtell also checks the
   // handle against the table, and is kept.
-  if (!table_mode(r)) {
-    if (const unsigned char* two = take_current(r, 2)) return two[0] * 256u + two[1];
-  }
+  if (const unsigned char* two = cd_take(r, 2)) return two[0] * 256u + two[1];
   int32_t p = cdtell(r);
   unsigned char two[2];
   if (read_current(r, two, 2) == 2) return two[0] * 256u + two[1];

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace yomido {
+#include "reader/state.h"
 
-struct Reader;
+namespace yomido {
 
 // Opens a file of the book: drive_path followed by the name, lower-cased
 // (and with "." appended under DF_ADD_DOT), found whatever the case of the
@@ -23,6 +23,23 @@ int cdbyte(Reader& r);
 unsigned cdword(Reader& r);
 // n bytes, as n cdbyte calls read them (each with its retry).
 void cdbytes(Reader& r, unsigned char* dst, size_t n);
+
+// The next n bytes of a single-file book when the reader's buffer holds
+// them, moved past: what cdbyte and cdword give there, with no system call,
+// no message and no error possible. *position, when given, receives their
+// book position (what cdtell gave before). Null when the reader would have
+// more to do: table mode, no file, bytes not in the buffer, or the one-call-
+// per-read mode; nothing has moved then. With n = 0 it asks for the
+// position alone.
+inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nullptr) {
+  if (has_flag(r, DF_TABLE)) return nullptr;
+  ReadFile* f = r.book.file(r.book.current_handle);
+  if (!f) return nullptr;
+  int64_t at;
+  const unsigned char* p = f->take(n, &at);
+  if (p && position) *position = static_cast<int32_t>(at);
+  return p;
+}
 uint32_t cddword(Reader& r);
 // A book position from a 6-byte reference: 32-bit page, 16-bit offset.
 int32_t read_position(Reader& r);

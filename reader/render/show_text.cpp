@@ -1,6 +1,7 @@
 #include "reader/render/show_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/codeconv.h"
@@ -50,22 +51,86 @@ void raw_copy(Reader& r) {
 }
 
 // One rendering: from the current position to the end of the item.
+//
+// The text is gathered and written in blocks. Whatever else could write,
+// to this stream or another, or end the command, finds everything gathered
+// so far written first: a read that the reader's buffer cannot serve (it
+// may retry, fail and report), every other read and seek, the colour
+// sequences, the end. With debug lines on, which the reads write, each
+// piece is written at once.
 class Renderer {
  public:
-  Renderer(Reader& r, int16_t lines) : r_(r), out_(r.io.output()), lines_(lines) {}
+  Renderer(Reader& r, int16_t lines) : r_(r), out_(r.io.output()), lines_(lines), gather_(!debug_on(r)) {}
+  ~Renderer() { flush(); }
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   void run() {
     for (;;) {
       piece_.clear();
-      at_ = cdtell(r_);
-      Step step = english() ? english_step() : dispatch(cdword(r_));
-      if (step == Step::Stop) return;
+      Step step;
+      if (english()) {
+        at_ = tell();
+        step = english_step();
+      } else {
+        step = dispatch(next_code());
+      }
+      if (step == Step::Stop) return flush();
       if (step == Step::Piece) output();
     }
   }
 
  private:
   enum class Step { Piece, None, Stop };
+
+  void emit(std::string_view text) {
+    if (!gather_) return out_.write(text);
+    if (text.size() > sizeof gathered_ - gathered_size_) {
+      flush();
+      if (text.size() > sizeof gathered_) return out_.write(text);
+    }
+    std::memcpy(gathered_ + gathered_size_, text.data(), text.size());
+    gathered_size_ += text.size();
+  }
+  void flush() {
+    if (gathered_size_ == 0) return;
+    out_.write(std::string_view(gathered_, gathered_size_));
+    gathered_size_ = 0;
+  }
+
+  // The disc reader's cdword, cdbyte and cdtell; the gathered text is
+  // written first unless the reader's buffer serves them.
+  unsigned word() {
+    if (const unsigned char* p = cd_take(r_, 2)) return p[0] * 256u + p[1];
+    flush();
+    return cdword(r_);
+  }
+  int byte() {
+    if (const unsigned char* p = cd_take(r_, 1)) return *p;
+    flush();
+    return cdbyte(r_);
+  }
+  int32_t tell() {
+    int32_t at;
+    if (cd_take(r_, 0, &at)) return at;
+    flush();
+    return cdtell(r_);
+  }
+  // The code of a Japanese-mode step, and its position in at_.
+  unsigned next_code() {
+    if (const unsigned char* p = cd_take(r_, 2, &at_)) return p[0] * 256u + p[1];
+    flush();
+    at_ = cdtell(r_);
+    return cdword(r_);
+  }
+  int32_t bcd_position() {
+    flush();
+    return read_bcd_position(r_);
+  }
+  void attributes(uint16_t bits) {
+    flush();
+    set_attributes(r_, bits);
+  }
 
   bool flag(uint32_t bit) const { return has_flag(r_, bit); }
   bool english() const { return flag(DF_ENGLISH); }
@@ -75,17 +140,21 @@ class Renderer {
   // byte after an English word. A read that failed at the end of the book
   // has not moved, and nothing is given back then.
   void give_back(int32_t before) {
-    int32_t now = cdtell(r_);
-    if (now > before) cdseek(r_, before - now, 1);
+    int32_t now = tell();
+    if (now > before) {
+      flush();
+      cdseek(r_, before - now, 1);
+    }
   }
 
   int32_t bcd8() {
-    int32_t high = bcd4(cdword(r_));
-    return high * 10000 + bcd4(cdword(r_));
+    int32_t high = bcd4(word());
+    return high * 10000 + bcd4(word());
   }
 
   Step item_end(int32_t position) {
-    if (flag(DF_COLOR)) set_attributes(r_, 0);
+    if (flag(DF_COLOR)) attributes(0);
+    flush();
     out_.printf(SJ("\n<次項目:%ld>\n\n").c_str(), static_cast<long>(position));
     return Step::Stop;
   }
@@ -96,14 +165,14 @@ class Renderer {
   }
 
   Step english_step() {
-    int b = cdbyte(r_);
+    int b = byte();
     if (is_printable(b)) {
       piece_.append(static_cast<char>(b));
       if (is_letter(b)) letters();
       return Step::Piece;
     }
-    if (b == 0x00 || b == 0x1E || b == 0x1F) return dispatch(static_cast<unsigned>(b) << 8 | cdbyte(r_));
-    if (b == 0x0F) lookup_piece(0x0F00 | cdbyte(r_));
+    if (b == 0x00 || b == 0x1E || b == 0x1F) return dispatch(static_cast<unsigned>(b) << 8 | byte());
+    if (b == 0x0F) lookup_piece(0x0F00 | byte());
     else lookup_piece(static_cast<unsigned>(b));
     return Step::Piece;
   }
@@ -114,7 +183,7 @@ class Renderer {
     int32_t read = 1;
     for (;;) {
       int32_t before = at_ + read;
-      int c = cdbyte(r_);
+      int c = byte();
       ++read;
       if (is_letter(c)) {
         piece_.append(static_cast<char>(c));
@@ -132,9 +201,9 @@ class Renderer {
       case 0x0000: return end_of_data();
       case 0x1F02: markup_piece(r_, code, piece_); return markup_only();
       case 0x1F03:
-        if (flag(DF_MARKUP)) out_.write(text_end_markup());
+        if (flag(DF_MARKUP)) emit(text_end_markup());
         if (flag(DF_NO_STOP)) return Step::None;
-        return item_end(cdtell(r_));
+        return item_end(tell());
       case 0x1F04: attributes |= TA_SMALL; markup_piece(r_, code, piece_); return markup_only();
       case 0x1F05: attributes &= ~TA_SMALL; markup_piece(r_, code, piece_); return markup_only();
       case 0x1F06: attributes |= TA_SUBSCRIPT; markup_piece(r_, code, piece_); return markup_only();
@@ -158,13 +227,13 @@ class Renderer {
         return Step::Piece;
       }
       case 0x1FE2: font_piece(r_, optional_operand(0x2121), piece_); return markup_only();
-      case 0x1FE4: font_hex_piece(r_, static_cast<uint16_t>(cdword(r_)), piece_); return markup_only();
+      case 0x1FE4: font_hex_piece(r_, static_cast<uint16_t>(word()), piece_); return markup_only();
       case 0x1F55: case 0x1F57: case 0x1F58: markup_piece(r_, code, piece_); return Step::Piece;
       case 0x1F42: {
-        auto w = static_cast<uint16_t>(cdword(r_));
+        auto w = static_cast<uint16_t>(word());
         if (as_signed(w) >= 0 && w < 0x2121) {
           std::optional<uint16_t> y;
-          if (!english()) y = static_cast<uint16_t>(cdword(r_));
+          if (!english()) y = static_cast<uint16_t>(word());
           commentary_piece(r_, w, y, piece_);
         } else {
           character_link_piece(r_, w, piece_);
@@ -175,10 +244,10 @@ class Renderer {
         link_start_piece(r_, code, piece_);
         return Step::Piece;
       case 0x1F32: {
-        int32_t before = cdtell(r_);
-        auto w = static_cast<uint16_t>(cdword(r_));
+        int32_t before = tell();
+        auto w = static_cast<uint16_t>(word());
         if (as_signed(w) >= 0 && w < 0x2121) {
-          next_figure_piece(r_, w, static_cast<uint16_t>(cdword(r_)), piece_);
+          next_figure_piece(r_, w, static_cast<uint16_t>(word()), piece_);
         } else {
           give_back(before);
           next_figure_piece(r_, std::nullopt, 0, piece_);
@@ -188,22 +257,22 @@ class Renderer {
       case 0x1F49: {
         if (!flag(DF_HEIBONSHA)) return Step::None;
         uint16_t words[3];
-        for (uint16_t& w : words) w = static_cast<uint16_t>(cdword(r_));
+        for (uint16_t& w : words) w = static_cast<uint16_t>(word());
         inline_figure_piece(r_, words[0], words[1], words[2], piece_);
         return Step::Piece;
       }
       case 0x1F4D: {
-        auto count = static_cast<uint16_t>(cdword(r_));
-        code_list_piece(r_, count, [this] { return cdword(r_); }, piece_);
+        auto count = static_cast<uint16_t>(word());
+        code_list_piece(r_, count, [this] { return word(); }, piece_);
         return Step::Piece;
       }
       case 0x1F6D: case 0x1F68: link_end_piece(piece_); return Step::Piece;
       case 0x1F51: case 0x1F52: case 0x1F62: case 0x1F63: case 0x1F64: case 0x1F69:
       case 0x1F6A: case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
-        reference_end_piece(r_, code, read_bcd_position(r_), piece_);
+        reference_end_piece(r_, code, bcd_position(), piece_);
         return Step::Piece;
       case 0x1F44: {
-        auto w = static_cast<uint16_t>(cdword(r_));
+        auto w = static_cast<uint16_t>(word());
         int32_t x = bcd8();
         int32_t y = bcd8();
         std::optional<int32_t> z;
@@ -213,27 +282,27 @@ class Renderer {
       }
       case 0x1F4B: case 0x1F4C: {
         uint16_t words[5];
-        for (uint16_t& w : words) w = static_cast<uint16_t>(cdword(r_));
+        for (uint16_t& w : words) w = static_cast<uint16_t>(word());
         figure_words_piece(r_, words, piece_);
         return Step::Piece;
       }
       case 0x1F31: {
         uint16_t words[3];
-        for (uint16_t& w : words) w = static_cast<uint16_t>(cdword(r_));
+        for (uint16_t& w : words) w = static_cast<uint16_t>(word());
         figure_data_piece(r_, words[0], words[1], words[2], piece_);
         return Step::Piece;
       }
       case 0x1F45: {
         std::optional<uint16_t> character;
-        if (flag(DF_HEIBONSHA)) character = static_cast<uint16_t>(cdword(r_));
+        if (flag(DF_HEIBONSHA)) character = static_cast<uint16_t>(word());
         figure_start_piece(r_, character, piece_);
         return Step::Piece;
       }
       case 0x1F65: figure_end_piece(r_, piece_); return Step::Piece;
       case 0x1F48: {
-        auto first = static_cast<uint16_t>(cdword(r_));
-        auto second = static_cast<uint16_t>(cdword(r_));
-        sound_piece(r_, first, second, read_bcd_position(r_), piece_);
+        auto first = static_cast<uint16_t>(word());
+        auto second = static_cast<uint16_t>(word());
+        sound_piece(r_, first, second, bcd_position(), piece_);
         return Step::Piece;
       }
       default: {
@@ -253,8 +322,8 @@ class Renderer {
   // An operand word unless it is a character (from `lowest` to 0x7FFF),
   // which is given back to be read as the next code.
   std::optional<uint16_t> optional_operand(int16_t lowest) {
-    int32_t before = cdtell(r_);
-    auto w = static_cast<uint16_t>(cdword(r_));
+    int32_t before = tell();
+    auto w = static_cast<uint16_t>(word());
     if (as_signed(w) >= lowest) {  // 0x8000 and up are negative: operands
       give_back(before);
       return std::nullopt;
@@ -263,34 +332,34 @@ class Renderer {
   }
 
   Step end_of_data() {
-    if constexpr (config::full) out_.write("<<End of data>>\n");
+    if constexpr (config::full) emit("<<End of data>>\n");
     // Past the end of the book (errors ignored) every read gives 0 without
     // moving: that end of data ends the item even when rendering goes on
     // past ends.
-    if (flag(DF_NO_STOP) && cdtell(r_) - at_ == 2) return Step::None;
+    if (flag(DF_NO_STOP) && tell() - at_ == 2) return Step::None;
     return item_end(at_);
   }
 
   Step line_end() {
     if (lines_ > 0 && flag(DF_CONDITIONAL)) {
-      if (flag(DF_COLOR)) set_attributes(r_, 0);
+      if (flag(DF_COLOR)) attributes(0);
       return Step::Stop;
     }
     column_ = 0;
-    out_.write(line_end_text(r_));
+    emit(line_end_text(r_));
     lines_ = static_cast<int16_t>(lines_ - 1);
-    if (lines_ == 0 || lines_ < LINE_LIMIT) return item_end(cdtell(r_));
+    if (lines_ == 0 || lines_ < LINE_LIMIT) return item_end(tell());
     if (flag(DF_CONDITIONAL)) lines_ = 0;
     if (flag(DF_NO_ITEM_BREAK)) {
-      int32_t before = cdtell(r_);
-      if (cdword(r_) == 0x1F0A) return item_end(cdtell(r_));
+      int32_t before = tell();
+      if (word() == 0x1F0A) return item_end(tell());
       give_back(before);
     }
     return Step::None;
   }
 
   Step left_margin() {
-    auto w = static_cast<uint16_t>(cdword(r_));
+    auto w = static_cast<uint16_t>(word());
     if (english()) w = static_cast<uint16_t>(w + 1);
     auto new_margin = static_cast<int16_t>(w - 1);
     if (flag(DF_NO_STOP)) {
@@ -301,8 +370,8 @@ class Renderer {
       if (first_margin_ < 0) first_margin_ = new_margin;
       else if (new_margin <= first_margin_) return item_end(at_);
     }
-    int32_t before = cdtell(r_);
-    unsigned next = cdword(r_);
+    int32_t before = tell();
+    unsigned next = word();
     if (next != DASH && margin_ > 0 && w == 1 && !flag(DF_NO_ITEM_BREAK) && !flag(DF_THESAURUS)) {
       return item_end(at_);
     }
@@ -313,7 +382,7 @@ class Renderer {
   }
 
   Step item_start() {
-    auto w = static_cast<uint16_t>(cdword(r_));
+    auto w = static_cast<uint16_t>(word());
     if (flag(DF_THESAURUS) && lines_ < 0 && r_.settings.index_id == THESAURUS_INDEX &&
         w == THESAURUS_ITEM) {
       return item_end(at_);
@@ -327,16 +396,16 @@ class Renderer {
     auto length = static_cast<uint16_t>(piece_.size());
     int16_t width = r_.settings.line_width;
     if (width > 0 && static_cast<uint16_t>(column_ + length) >= static_cast<uint16_t>(width)) {
-      out_.put('\n');
+      emit("\n");
       column_ = 0;
     }
     if (static_cast<int>(column_) < margin_) {
-      if (flag(DF_COLOR)) set_attributes(r_, 0);
-      out_.write(std::string(static_cast<size_t>(margin_ - column_), ' '));
+      if (flag(DF_COLOR)) attributes(0);
+      emit(std::string(static_cast<size_t>(margin_ - column_), ' '));
       column_ = static_cast<uint16_t>(margin_);
     }
-    if (flag(DF_COLOR)) set_attributes(r_, r_.render.text_attributes);
-    out_.write(piece_.text());
+    if (flag(DF_COLOR)) attributes(r_.render.text_attributes);
+    emit(piece_.text());
     column_ = static_cast<uint16_t>(column_ + length);
   }
 
@@ -348,6 +417,9 @@ class Renderer {
   int16_t first_margin_ = -1;
   int32_t at_ = 0;  // position of the unit being read
   Piece piece_;
+  bool gather_;
+  char gathered_[4096];
+  size_t gathered_size_ = 0;
 };
 
 }  // namespace
