@@ -53,7 +53,7 @@ void set_drive(Reader& r, const std::string& arg) {
 }
 
 // The options that yomido-lite accepts; every other word is error 26 there.
-bool lite_accepts(char letter) {
+[[maybe_unused]] bool lite_accepts(char letter) {
   static const std::string accepted = "BCDEFGHIJKLMNOPRSUWXYZ";
   return letter != '\0' && accepted.find(letter) != std::string::npos;
 }
@@ -116,7 +116,9 @@ void run_option(Reader& r, const std::string& word) {
       break;
     case 'Y': s.cut_length = parse_number(arg); break;
     case 'Z': s.max_search_length = low16(parse_number(arg)); break;
-    default: wrong_option(r, word); break;
+    default:
+      if constexpr (config::full) wrong_option(r, word);
+      break;
   }
 }
 
