@@ -167,3 +167,28 @@ TEST_F(Lite, SameOutputAsTheFullProgram) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+// The compact program carries none of the texts it never writes: the usage,
+// the error report, the messages, the settings report, the diagnostics.
+TEST(LiteBinary, LeavesOutTheTextsItNeverWrites) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "unoptimised builds keep dead texts";
+#endif
+  std::string lite = read_file(lite_path());
+  std::string full = read_file(yomido_path());
+  for (std::string text : {"[--][-option][keyword][number]", "お手数ですが", "オプション指定が間違っています",
+                           "<<End of data>>", "Index Pages=", "検索文字列に不当な文字があります",
+                           "カタログ・ファイルが見つかりません", "cdseek error", "Stop on page", "leftmargin"}) {
+    // Texts are stored as written in the source (UTF-8) or as written out.
+    for (std::string form : {text, sj(text)}) {
+      EXPECT_EQ(lite.find(form), std::string::npos) << text;
+    }
+    EXPECT_TRUE(full.find(text) != std::string::npos || full.find(sj(text)) != std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace yomido::test
