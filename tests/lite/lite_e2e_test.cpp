@@ -192,3 +192,37 @@ TEST(LiteBinary, LeavesOutTheTextsItNeverWrites) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+TEST(LiteFreepwing, SameOutputAsTheFullProgram) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/disc";
+  std::vector<std::vector<std::string>> commands = {
+      {"-C"},
+      {"-M"},
+      {"-U"},
+      {sj("あい")},
+      {sj("大作")},
+      {"-R", sj("たいさく")},
+      {"-J", sj("心")},
+      {"-S0x20", sj("たいさく")},
+      {"-B1", "apple"},
+      {"-B1", "book"},
+      {"-B1", "-S8", "book"},
+      {"-B1", "-R", "dictionary"},
+      {"2050"},
+      {"-P3"},
+  };
+  for (const auto& c : commands) {
+    std::vector<std::string> args = {"-D" + disc};
+    args.insert(args.end(), c.begin(), c.end());
+    RunResult a = run({yomido_path(), args}), b = run({lite_path(), args});
+    EXPECT_EQ(b.out, a.out) << c.back();
+    EXPECT_NE(a.out, "") << c.back();
+    EXPECT_EQ(b.status, a.status);
+  }
+}
+
+}  // namespace
+}  // namespace yomido::test
