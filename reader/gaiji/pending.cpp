@@ -6,7 +6,5 @@
 namespace yomido {
 
 void load_gaiji_table(Reader&, const std::string&, std::unique_ptr<GaijiTable>& slot) { slot.reset(); }
-void dump_gaiji(Reader&) {}
-void dump_gaiji_file(Reader&, const std::string&) {}
 
 }  // namespace yomido
