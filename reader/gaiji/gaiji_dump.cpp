@@ -3,7 +3,11 @@
 // "*"; bitmap rows hold only blanks and "O".
 #include "reader/gaiji/gaiji_dump.h"
 
+#include <cerrno>
+
+#include "platform/codeconv.h"
 #include "reader/book/disc.h"
+#include "reader/commands/errors.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -51,23 +55,58 @@ void dump_gaiji(Reader& r) {
 
   int row_bytes = (width + 7) / 8;
   int32_t size = width * height / 8;
+  bool has_bytes = row_bytes > 0 && height > 0;
+  int32_t at = -1;  // where the character begins, once known
   for (unsigned i = 0; i < count; ++i) {
     if (debug_on(r)) {
-      long pos = cdtell(r);
-      out.printf("\n*%X:(%ld)\n", code, pos);
+      at = cdtell(r);
+      out.printf("\n*%X:(%ld)\n", code, static_cast<long>(at));
     } else {
       out.printf("\n*%X\t\n", code);
     }
     code = next_gaiji_code(r, code);
     for (int y = 0; y < height; ++y) dump_row(r, out, row_bytes);
-    int32_t p = cdtell(r) % FONT_BLOCK;
-    if (p + size > FONT_BLOCK) cdseek(r, FONT_BLOCK - p, 1);
+    int32_t after = cdtell(r);
+    // With errors ignored, reads past the end of the data give 0 and move
+    // nowhere: a count that claims more characters than there are ends here
+    // rather than repeating the read error for every byte it names.
+    if (has_bytes && at >= 0 && after == at) break;
+    int32_t p = after % FONT_BLOCK;
+    at = after;
+    if (p + size > FONT_BLOCK) {
+      cdseek(r, FONT_BLOCK - p, 1);
+      at += FONT_BLOCK - p;
+    }
   }
   out.printf("* GAIJI code=-%X\n", static_cast<uint16_t>(code - 1));
 }
 
-}  // namespace yomido
 
-namespace yomido {
-void dump_gaiji_file(Reader&, const std::string&) {}
+// -$: the file is current only while it is dumped. It is closed and the
+// handle that was current before is given back however the dump ends, so
+// that a read error inside the file does not leave it standing in for the
+// book.
+void dump_gaiji_file(Reader& r, const std::string& name) {
+  if constexpr (config::lite) return;
+  int16_t previous = r.book.current_handle;
+  int16_t handle = open_exact(r, name);
+  if (handle < 0) {
+    int errnum = errno;
+    error_line(r, SJ("外字ファイルがみつかりません"));
+    error_system(r, name, errnum);
+    report_error(r, ERR_GAIJI_FILE);
+    return;
+  }
+  struct Restore {
+    Reader& r;
+    int16_t handle, previous;
+    ~Restore() {
+      close_handle(r, handle);
+      r.book.current_handle = previous;
+    }
+  } restore{r, handle, previous};
+  r.book.current_handle = handle;
+  dump_gaiji(r);
+}
+
 }  // namespace yomido

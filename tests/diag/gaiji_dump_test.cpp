@@ -231,5 +231,23 @@ TEST(GaijiDumpFile, ReadErrorInTheFileLeavesTheBookCurrent) {
   EXPECT_EQ(r.out, three_chars_dump() + partial + read_error + three_chars_dump());
 }
 
+// Errors ignored: a read past the end gives 0 and the dump goes on, but a
+// count that claims far more characters than the file holds ends at the
+// first character that found nothing to read.
+TEST(GaijiDumpFile, IgnoredReadErrorsEndAnOverlongCount) {
+  GaijiFont font;
+  font.count = 65535;
+  TempDir dir;
+  std::string file = dir.write("header-only", font.bytes());
+  ASSERT_EQ(font.bytes().size(), 2048u);
+  RunResult r = yomido({"-S0x8000", "-$" + file});
+  std::string failed = sj("データ読み込みに失敗しました(BYTE:pos=2048)\nerror 9.\n");
+  std::string rows;
+  for (int y = 0; y < 16; ++y) rows += failed + failed + "\n";
+  EXPECT_EQ(r.out, "* GAIJI width=16, hight=16, code=A121-, 65535 chars\n*A121\t\n" + rows + "\n*A122\t\n" + rows +
+                       "* GAIJI code=-A122\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace yomido::test
