@@ -305,6 +305,7 @@ void survey_text_codes(Reader& r, int32_t id) {
         for (int i = 0; i < 7; ++i) err.printf("%04X ", cdword(r));
       }
       if (args[k] < 0) {
+        r.io.output().flush();
         err.flush();
         args[k] = ask_count();
       } else if (first) {

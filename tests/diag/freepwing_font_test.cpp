@@ -1,6 +1,7 @@
 // Gaiji fonts written by an independent tool: freepwing's fpwfullchar and
 // fpwhalfchar made tests/data/diag/freepwing/gai16f, gai24f and gai16h from
-// glyphs.txt (make-fonts.sh). Dumped with -$, each gives back its bitmaps.
+// glyphs.txt (make-fonts.sh). Dumped with -$, each gives back its bitmaps,
+// and dmpmake reads the dump as comments only.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -88,6 +89,30 @@ TEST(FreepwingFont, DumpGivesBackTheBitmaps) {
     EXPECT_EQ(r.out, expected_dump(glyphs, c.kind, c.height)) << c.file;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+  }
+}
+
+// Every line of a dump is a comment to dmpmake; a character line without
+// its "*" takes the replacement written after its tab.
+TEST(FreepwingFont, DmpmakeReadsTheDumpAsComments) {
+  TempDir dir;
+  for (std::string font : {"gai16f", "gai24f", "gai16h"}) {
+    RunResult dump = run({yomido_path(), {"-$" + data_dir + font}});
+    ASSERT_EQ(dump.status, 0);
+    RunResult made = run({program_path("dmpmake"), {dir.write(font + ".txt", dump.out), dir.file(font + ".dmp")}});
+    EXPECT_EQ(made.out, "") << font;
+    EXPECT_EQ(made.err, "") << font;
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(read_file(dir.file(font + ".dmp")), std::string("\xFF\xFF\x00", 3)) << font;
+
+    std::string edited = dump.out;
+    size_t line = edited.find("\n*A122\t\n");
+    ASSERT_NE(line, std::string::npos);
+    edited.replace(line, 8, "\nA122\t" + sj("〓") + "\n");
+    made = run({program_path("dmpmake"), {dir.write(font + "-edited.txt", edited), dir.file(font + "-edited.dmp")}});
+    EXPECT_EQ(made.out, "A122\t" + sj("〓") + "\n") << font;
+    std::string record = std::string("\x22\xA1", 2) + sj("〓") + std::string("\0", 1);
+    EXPECT_EQ(read_file(dir.file(font + "-edited.dmp")), record + std::string("\xFF\xFF\x00", 3));
   }
 }
 

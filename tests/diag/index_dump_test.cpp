@@ -205,11 +205,11 @@ TEST(DumpIndex, PageCountBeyondTheBook) {
   BookImage book = prefix_book("あい", "かき", 0x7FFFFFFF);
   TempDir dir;
   RunResult r = yomido(dir, book, {"-S0x8000", "-Q"});
-  EXPECT_EQ(r.out, prefix_dump("あい", "かき") + sj("データ読み込みに失敗しました(BYTE:pos=10240)\n") + "error 9.\n");
+  std::string read_error = sj("データ読み込みに失敗しました(BYTE:pos=10240)\n") + "error 9.\n";
+  EXPECT_EQ(r.out, prefix_dump("あい", "かき") + read_error);
   // Not ignored, the read error ends the command as any read error does.
   RunResult stopped = yomido(dir, book, {"-Q"});
-  EXPECT_EQ(stopped.out, prefix_dump("あい", "かき") + sj("データ読み込みに失敗しました(BYTE:pos=10240)\n") +
-                             "error 9.\n" + contact_lines());
+  EXPECT_EQ(stopped.out, prefix_dump("あい", "かき") + read_error + contact_lines());
 }
 
 }  // namespace

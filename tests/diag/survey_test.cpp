@@ -52,6 +52,32 @@ TEST(SurveyTextCodes, KnownCountsSkipTheArguments) {
   EXPECT_EQ(to_file.err, r.err);
 }
 
+// Codes of each initial count, each followed by that many words: counted
+// wrong, a word would show as a stray word on standard output.
+TEST(SurveyTextCodes, InitialCounts) {
+  TempDir dir;
+  std::string book = text_book(dir, Text()
+                                        .code(0x1F09, {1})
+                                        .code(0x1F31, {1, 1, 1})
+                                        .code(0x1F48, {1, 1, 1, 1, 1})
+                                        .code(0x1F6E, {1, 1, 1})
+                                        .code(0x1FE5)
+                                        .code(0x1F0C)
+                                        .code(0x1FE4, {1})
+                                        .code(0x1F4B, {1, 1, 1, 1, 1}));
+  RunResult r = yomido(book, {"-T"});
+  EXPECT_EQ(r.out,
+            "ID=00, from 2(1 pages), flag=0\n"
+            "1F09: 1 (2048)\n"
+            "1F0C: 0 (2082)\n"
+            "1F31: 3 (2052)\n"
+            "1F48: 5 (2060)\n"
+            "1F4B: 5 (2088)\n"
+            "1F6E: 3 (2072)\n"
+            "1FE4: 1 (2084)\n"
+            "1FE5: 0 (2080)\n");
+}
+
 // 1F4D takes the low byte of its next word plus one words; 1F32 and 1F42
 // take two when the next word is not a character, none otherwise. Counted
 // wrong, an operand would show as a stray word on standard output.
