@@ -153,18 +153,26 @@ struct PreviousKey {
   std::string text() const { return std::string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
 };
 
+// With errors ignored, reads past the end of the book give 0 and move
+// nowhere. An entry (or a page) that was read without moving lies past the
+// end: the dump ends there rather than report a failed read for every byte
+// that a damaged count or key length names.
+bool past_the_end(Reader& r, int32_t at) { return at >= 0 && cdtell(r) == at; }
+
 void write_reference(Reader& r, const char* format) {
   r.io.output().printf(format, static_cast<long>(read_position(r)));
 }
 
 // An upper page: each key with its child page; a key that does not sort
 // after the one before it is reported.
-void dump_upper_page(Reader& r, int32_t page, PreviousKey& previous) {
+// Each page's dump returns false when it ran past the end of the book.
+bool dump_upper_page(Reader& r, int32_t page, PreviousKey& previous) {
   OutputStream& out = r.io.output();
   int length = cdbyte(r);
   unsigned count = cdword(r);
   out.printf(", length=%d, num=%d\n", length, static_cast<int>(count));
   for (unsigned i = 0; i < count; ++i) {
+    int32_t at = cdtell(r);
     std::string key = read_entry_key(r, length);
     out.printf(" %ld\n", static_cast<long>(cddword(r)));
     if (std::memcmp(previous.bytes.data(), key.data(), key.size()) >= 0) {
@@ -172,20 +180,25 @@ void dump_upper_page(Reader& r, int32_t page, PreviousKey& previous) {
       r.io.err.printf("%s has same entry in page %ld\n", raw.c_str(), static_cast<long>(page));
     }
     previous.set(key);
+    if (past_the_end(r, at)) return false;
   }
   previous.clear();
+  return true;
 }
 
-void dump_leaf_page(Reader& r, PreviousKey& previous) {
+bool dump_leaf_page(Reader& r, PreviousKey& previous) {
   cdbyte(r);
   unsigned count = cdword(r);
   r.io.output().printf(", num=%d\n", static_cast<int>(count));
   for (unsigned i = 0; i < count; ++i) {
+    int32_t at = cdtell(r);
     read_entry_key(r, cdbyte(r));
     write_reference(r, "-> %ld,");
     write_reference(r, "-> %ld\n");
+    if (past_the_end(r, at)) return false;
   }
   previous.clear();
+  return true;
 }
 
 // A kana group's member whose folded key is not its group head's key.
@@ -204,7 +217,7 @@ void report_member(Reader& r, int32_t page, const PreviousKey& head, std::string
   err.put('\n');
 }
 
-void dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& members_left) {
+bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& members_left) {
   OutputStream& out = r.io.output();
   bool conditional = has_flag(r, DF_CONDITIONAL);
   bool odd = (r.settings.index_id & 1) != 0;
@@ -212,6 +225,7 @@ void dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
   unsigned count = cdword(r);
   out.printf(", num=%d\n", static_cast<int>(count));
   for (unsigned i = 0; i < count; ++i) {
+    int32_t at = cdtell(r);
     int type = cdbyte(r);
     out.printf("%02X:", type);
     switch (type) {
@@ -251,12 +265,14 @@ void dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
                         static_cast<long>(cdtell(r)), type);
         break;
     }
+    if (past_the_end(r, at)) return false;
   }
   if (members_left != 0) {
     out.write(SJ("次ページに継続します\n"));
   } else {
     previous.clear();
   }
+  return true;
 }
 
 }  // namespace
@@ -342,18 +358,19 @@ void dump_index(Reader& r, int32_t id) {
     seek_page(r, page);
     int32_t at = cdtell(r);
     int page_id = cdbyte(r);
-    // With errors ignored a page past the end of the book reads as 0 and
-    // moves nowhere: a page count that outruns the book ends the dump there.
-    if (at >= 0 && cdtell(r) == at) break;
+    // A page count that outruns the book ends the dump at its end.
+    if (past_the_end(r, at)) break;
     out.printf("Page %ld, i=%02X", static_cast<long>(page), page_id);
+    bool go_on = true;
     switch (page_kind(page_id)) {
-      case PageKind::upper: dump_upper_page(r, page, previous); break;
-      case PageKind::leaf: dump_leaf_page(r, previous); break;
-      case PageKind::grouped: dump_grouped_page(r, page, previous, members_left); break;
+      case PageKind::upper: go_on = dump_upper_page(r, page, previous); break;
+      case PageKind::leaf: go_on = dump_leaf_page(r, previous); break;
+      case PageKind::grouped: go_on = dump_grouped_page(r, page, previous, members_left); break;
       case PageKind::other:
         r.io.err.printf(SJ("\n変なページＩＤ %ld %02X\n").c_str(), static_cast<long>(page), page_id);
         break;
     }
+    if (!go_on) break;
   }
 }
 

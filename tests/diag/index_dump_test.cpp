@@ -212,5 +212,23 @@ TEST(DumpIndex, PageCountBeyondTheBook) {
   EXPECT_EQ(stopped.out, prefix_dump("あい", "かき") + read_error + contact_lines());
 }
 
+// Errors ignored, an entry count that outruns the book ends the dump at the
+// first entry past its end, not after a failed read for every entry named.
+TEST(DumpIndex, EntryCountBeyondTheBook) {
+  BookImage book = book_with_text();
+  IndexPage leaf = IndexPage::leaf();
+  leaf.entry(key("あ"), BookImage::position(2, 0), BookImage::position(2, 2)).count(60000);
+  book.add_part(0x91, pages({leaf}));
+  TempDir dir;
+  RunResult r = yomido(dir, book, {"-S0x8000", "-Q"});
+  std::string head = "Page 3, i=80, num=60000\n" + sj("あ") + "-> " + pos(2, 0) + ",-> " + pos(2, 2) + "\n";
+  ASSERT_EQ(r.out.substr(0, head.size()), head);
+  size_t failures = 0;
+  for (size_t at = 0; (at = r.out.find("error 9.\n", at)) != std::string::npos; ++at) ++failures;
+  EXPECT_GT(failures, 0u);
+  EXPECT_LT(failures, 40u);
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace yomido::test
