@@ -81,7 +81,6 @@ void dump_gaiji(Reader& r) {
   out.printf("* GAIJI code=-%X\n", static_cast<uint16_t>(code - 1));
 }
 
-
 // -$: the file is current only while it is dumped. It is closed and the
 // handle that was current before is given back however the dump ends, so
 // that a read error inside the file does not leave it standing in for the
