@@ -62,7 +62,7 @@ std::vector<std::string> candidates(const std::string& dir, const std::string& n
   return same;
 }
 
-int keep_as_handle(int fd) {
+int refuse_directory(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int saved = errno;
@@ -70,9 +70,9 @@ int keep_as_handle(int fd) {
     errno = saved;
     return -1;
   }
-  if (S_ISDIR(st.st_mode) || fd > INT16_MAX) {
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EMFILE;
+    errno = EISDIR;
     return -1;
   }
   return fd;
@@ -129,7 +129,7 @@ int open_exact_fd(const std::string& name) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  return keep_as_handle(fd);
+  return refuse_directory(fd);
 }
 
 int open_dos_fd(const std::string& path) {

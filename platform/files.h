@@ -18,9 +18,8 @@ namespace yomido {
 std::optional<std::string> resolve_dos_path(const std::string& path);
 
 // Opens a file read-only, untranslated, under exactly that name. A directory
-// is refused (EISDIR), as DOS refused to open one; so is a descriptor that
-// does not fit a 16-bit handle (EMFILE). Returns the descriptor, or -1 with
-// errno set.
+// is refused (EISDIR), as DOS refused to open one. Returns the descriptor,
+// or -1 with errno set.
 int open_exact_fd(const std::string& name);
 
 // Opens a file of a book through resolve_dos_path. Returns the descriptor,

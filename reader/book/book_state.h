@@ -29,7 +29,8 @@ struct BookState {
   int16_t current_handle = -1;
   int32_t index_page_count = 0;
 
-  // Every file the reader has open, by handle.
+  // Every file the reader has open, by handle: the reader's own numbers,
+  // from 3 up, not the system's descriptors.
   std::map<int16_t, std::unique_ptr<ReadFile>> open_files;
   // Reads with one system call each, as the benchmark's point of
   // comparison. Never set by the reader itself.

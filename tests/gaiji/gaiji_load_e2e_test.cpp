@@ -112,3 +112,57 @@ TEST_F(GaijiLoad, CompactProgramWritesOnlyTheNumber) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+class GaijiInText : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  std::string shown(const Text& text, std::vector<std::string> options) {
+    BookImage image;
+    image.add_part(0x00, text.bytes());
+    std::vector<std::string> args = {"-N" + dir.write("book", image.bytes())};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("2048");
+    RunResult r = run({yomido_path(), args});
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  }
+  static std::string next_item(size_t text_size) {
+    return sj("\n<次項目:" + std::to_string(2048 + text_size) + ">\n\n");
+  }
+};
+
+TEST_F(GaijiInText, ReplacementsFromBothTables) {
+  std::string full = dir.write("full.dmp", dmp_table({{0xA121, "F"}, {0xA123, "one"}, {0xA123, "two"}}));
+  std::string half = dir.write("half.dmp", dmp_table({{0xA121, "H"}, {0xA122, "h2"}}));
+  Text t;
+  t.word(0xA121).word(0xA122).word(0xA123).word(0xFFFF).word(0xA124).end_text();
+  std::vector<std::string> tables = {"-G" + full, "-H" + half};
+  EXPECT_EQ(shown(t, tables), "F[A122]one[A124]" + next_item(t.size()));
+  tables.push_back("-S1");
+  EXPECT_EQ(shown(t, tables), "Hh2one[A124]" + next_item(t.size()))
+      << "the half-width table first with the no-item-break switch";
+  EXPECT_EQ(shown(t, {}), "[A121][A122][A123][A124]" + next_item(t.size()))
+      << "0xFFFF finds the end record of the empty table";
+}
+
+TEST_F(GaijiInText, LargestTableIsUsed) {
+  std::string exact = dir.write("exact.dmp", dmp_table({{0x0001, std::string(65494, 'x')}}));
+  ASSERT_EQ(read_file(exact).size(), 65500u);
+  Text t;
+  t.word(0x0001).end_text();
+  EXPECT_EQ(shown(t, {"-G" + exact}), std::string(511, 'x') + next_item(t.size()));
+}
+
+TEST_F(GaijiInText, NarrowTextInPlainOutput) {
+  Text t;
+  t.code(0x1F04).chars("ガぱ「Ａ漢　").code(0x1F05).chars("ガ").end_text();
+  EXPECT_EQ(shown(t, {}), "\xB6\xDE\xCA\xDF\xA2" "A" + sj("漢") + " " + sj("ガ") + next_item(t.size()));
+  EXPECT_EQ(shown(t, {"-S2"}), sj("ガぱ「") + "A" + sj("漢") + " " + sj("ガ") + next_item(t.size()));
+}
+
+}  // namespace
+}  // namespace yomido::test

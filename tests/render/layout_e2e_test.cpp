@@ -238,3 +238,33 @@ TEST_F(RenderTest, LongPiecesAreCutAndTheStreamReadInFull) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+// Any stream ends: noise rendered in every mode, with errors stopping the
+// command or ignored, writes its output and the program ends normally.
+TEST_F(RenderTest, NoiseEndsInEveryMode) {
+  uint32_t seed = 12345;
+  Text noise;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned w = seed >> 16;
+    // Plenty of control codes among the noise.
+    noise.word(i % 3 ? (0x1F00 | (w & 0xFF)) : w);
+  }
+  const char* modes[] = {"-S0",      "-S0x1000", "-S0x9000", "-S0x9001", "-S0x9C08",
+                         "-S0x9C31", "-S0x109C00", "-S0x8000"};
+  for (const char* mode : modes) {
+    for (bool english : {false, true}) {
+      std::vector<std::string> options = {mode, "-W30"};
+      if (english) options.push_back("-E");
+      RunResult r = show(noise, options);
+      EXPECT_EQ(r.status, 0) << mode << (english ? " English" : "");
+      EXPECT_NE(r.out, "") << mode;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace yomido::test

@@ -97,6 +97,19 @@ TEST(PrefixSearch, WalkPastTheIndexMeetsAPageThatIsNoIndexPage) {
                        error_report(23));
   // The compact program writes the number alone.
   EXPECT_EQ(book.lite({sj("ん")}).out, "error 23\n");
+  // The search mode of the next command is the one set before the error.
+  RunResult after = book.yomido({sj("ん"), "-A"});
+  EXPECT_NE(after.out.find(sj("-K: 前方一致検索\n")), std::string::npos);
+}
+
+TEST(PrefixSearch, ResultsGoToTheOutputFileAndMessagesToStandardOutput) {
+  PrefixBook b(0x91, true);
+  BookFile book(b.image);
+  TempDir dir;
+  std::string file = dir.file("out.txt");
+  RunResult r = book.yomido({"-O" + file, sj("あい"), sj("ん")});
+  EXPECT_EQ(read_file(file), shown(b.ai1) + shown(b.ai2) + item_list({"あいさつ", "いぬ", "うみ"}, b.end, true));
+  EXPECT_EQ(r.out.substr(0, 6), "\nStop ");
 }
 
 TEST(PrefixSearch, AutomaticChoiceAndFallback) {
@@ -295,6 +308,32 @@ TEST(PrefixSearch, EnglishModeKeysAreUpperCaseAscii) {
   EXPECT_EQ(book.yomido({"-E", "Apples"}).out, english_shown(apples));
   // Without English mode the same word is a key of full-width letters.
   EXPECT_EQ(book.yomido({"apple"}).out, item_list({}, end, true));
+}
+
+}  // namespace
+}  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+TEST(PrefixSearch, HeibonshaKeysLoseATrailingLongVowelMark) {
+  // The layout bit is normally found through the catalog; set by hand here.
+  Texts t;
+  Texts::Item car = t.item("カーの本文"), kata = t.item("カタの本文");
+  int32_t end = t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  IndexPage kana = IndexPage::leaf();
+  kana.entry(key_bytes("か"), car.pos, end).entry(key_bytes("かた"), kata.pos, end);
+  image.add_part(0x90, pages({kana}));
+  BookFile book(image);
+  RunResult r = book.yomido({"-S0x100000", sj("カー"), "-A"});
+  EXPECT_EQ(r.out.substr(0, r.out.find("-N/CDFILE")), shown(car) + item_list({}, end, true));
+  // The key itself became hiragana, without the mark.
+  EXPECT_NE(r.out.find(sj("検索文字列=") + key_bytes("か") + "\n"), std::string::npos);
+  // Elsewhere the mark folds to the vowel: かあ sorts after か and before かた.
+  RunResult plain = book.yomido({sj("カー")});
+  EXPECT_EQ(plain.out, item_list({}, end, true));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // headings, index parts of built pages, and runs of the reader on them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -84,7 +86,10 @@ class BookFile {
  private:
   RunResult on(const std::string& program, std::vector<std::string> args) const {
     args.insert(args.begin(), "-N" + path_);
-    return run({program, std::move(args), {}});
+    RunResult result = run({program, std::move(args), {}});
+    // The search writes nothing to standard error; a sanitizer would.
+    EXPECT_EQ(result.err, "");
+    return result;
   }
   TempDir dir_;
   std::string path_;

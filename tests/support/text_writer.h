@@ -21,6 +21,8 @@ class Text {
   Text& ascii(const std::string& bytes);
   Text& word(unsigned w);
   Text& byte(unsigned b);
+  // Another stream's bytes.
+  Text& append(const Text& other) { return ascii(other.bytes()); }
   // A code and its operand words.
   Text& code(unsigned c, std::initializer_list<unsigned> operands = {});
   Text& line() { return code(0x1F0A); }
