@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "platform/codeconv.h"
 #include "reader/book/disc.h"
 #include "reader/commands/errors.h"
 #include "reader/state.h"
@@ -91,7 +90,7 @@ void dump_gaiji_file(Reader& r, const std::string& name) {
   int16_t handle = open_exact(r, name);
   if (handle < 0) {
     int errnum = errno;
-    error_line(r, SJ("外字ファイルがみつかりません"));
+    error_message(r, "外字ファイルがみつかりません\n");
     error_system(r, name, errnum);
     report_error(r, ERR_GAIJI_FILE);
     return;
