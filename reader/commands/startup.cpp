@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "platform/console_code.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/commands/errors.h"
@@ -41,6 +44,40 @@ void install_file_table(Reader& r) {
   }
 }
 
+// The options whose argument names a file or a path: their words stay as
+// typed, so that file names in any code are found.
+bool names_a_file(std::string_view word) {
+  if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+  switch (word[1]) {
+    case 'D': case 'd': case 'N': case 'n': case 'O': case 'o':
+    case 'F': case 'f': case 'G': case 'g': case 'H': case 'h': case '$':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A command as typed, in the user's code, as the Shift-JIS text that
+// do_command works with.
+std::string inside_command(InConverter& in, std::string_view typed, std::string* tail = nullptr) {
+  if (tail) tail->clear();
+  if (names_a_file(typed)) return std::string(typed);
+  return in.convert(typed, tail);
+}
+
+// Reads one piece of a line, as fgets does: up to the line feed (kept) or
+// up to max bytes. False at the end of input with nothing read.
+bool read_piece(std::string& piece, size_t max) {
+  piece.clear();
+  while (piece.size() < max) {
+    int c = std::getc(stdin);
+    if (c == EOF) break;
+    piece += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
 void end_of_run(Reader& r) {
   close_book_files(r);
   r.io.file.reset();
@@ -70,18 +107,32 @@ void read_environment(Reader& r) {
 }
 
 void command_mode(Reader& r) {
-  char line[512];
+  constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
+  InConverter in(console_code());
+  // The bytes of a character that the last piece cut: they begin this one.
+  std::string carried;
+  std::string piece;
   for (;;) {
     r.io.out.write("\nYOMIDO> ");
     r.io.out.flush();
-    if (!std::fgets(line, sizeof line, stdin)) return;
-    line[std::strcspn(line, "\n")] = '\0';
-    if (line[0] == '\0') continue;
-    do_command(r, line);
+    bool got = read_piece(piece, LINE_BYTES - carried.size());
+    if (!got && carried.empty()) return;
+    piece.insert(0, carried);
+    carried.clear();
+    // The line ends at its first line feed; like a C string, also at a NUL.
+    std::string line = piece.substr(0, std::min(piece.find('\n'), piece.find('\0')));
+    if (line.empty()) continue;
+    bool cut_short = line.size() == LINE_BYTES;
+    std::string tail;
+    std::string command = inside_command(in, line, cut_short ? &tail : nullptr);
+    carried = tail;
+    if (command.empty()) continue;
+    do_command(r, command);
   }
 }
 
 int run_reader(int argc, char** argv) {
+  setup_console_code(config::lite ? "yomido-lite" : "yomido");
   Reader r;
   read_environment(r);
   if (argc < 2) {
@@ -89,9 +140,10 @@ int run_reader(int argc, char** argv) {
     r.io.out.flush();
     return 0;
   }
+  InConverter in(console_code());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) command_mode(r);
-    else do_command(r, argv[i]);
+    else do_command(r, inside_command(in, argv[i]));
   }
   end_of_run(r);
   return 0;
