@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/console_code.h"
+#include "platform/line_editor.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/commands/errors.h"
@@ -106,16 +108,20 @@ void read_environment(Reader& r) {
   install_file_table(r);
 }
 
-void command_mode(Reader& r) {
-  constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
+namespace {
+
+constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
+
+// The command loop of "--" over a source of pieces: next_piece(piece, max)
+// writes the prompt and reads at most max bytes; false at the end of input.
+template <typename NextPiece>
+void run_lines(Reader& r, NextPiece next_piece) {
   InConverter in(console_code());
   // The bytes of a character that the last piece cut: they begin this one.
   std::string carried;
   std::string piece;
   for (;;) {
-    r.io.out.write("\nYOMIDO> ");
-    r.io.out.flush();
-    bool got = read_piece(piece, LINE_BYTES - carried.size());
+    bool got = next_piece(piece, LINE_BYTES - carried.size());
     if (!got && carried.empty()) return;
     piece.insert(0, carried);
     carried.clear();
@@ -129,6 +135,49 @@ void command_mode(Reader& r) {
     if (command.empty()) continue;
     do_command(r, command);
   }
+}
+
+void write_prompt(Reader& r, const char* text) {
+  r.io.out.write(text);
+  r.io.out.flush();
+}
+
+// On a terminal: each line is typed through the line editor behind the
+// prompt's line feed and "YOMIDO> ", then taken in the same pieces.
+void edited_lines(Reader& r, LineEditor& editor) {
+  std::string rest;  // what is left of the edited line
+  run_lines(r, [&](std::string& piece, size_t max) {
+    if (rest.empty()) {
+      write_prompt(r, "\n");
+      std::optional<std::string> line = editor.read_line("YOMIDO> ");
+      if (!line) return false;
+      rest = std::move(*line);
+    } else {
+      write_prompt(r, "\nYOMIDO> ");
+    }
+    size_t feed = rest.find('\n');
+    size_t end = std::min(max, feed == std::string::npos ? rest.size() : feed + 1);
+    piece = rest.substr(0, end);
+    rest.erase(0, end);
+    return true;
+  });
+}
+
+}  // namespace
+
+void command_mode(Reader& r) {
+  if constexpr (config::full) {
+    if (line_editing_wanted()) {
+      if (auto editor = LineEditor::open("yomido", console_code(), history_file_path())) {
+        edited_lines(r, *editor);
+        return;
+      }
+    }
+  }
+  run_lines(r, [&](std::string& piece, size_t max) {
+    write_prompt(r, "\nYOMIDO> ");
+    return read_piece(piece, max);
+  });
 }
 
 int run_reader(int argc, char** argv) {
