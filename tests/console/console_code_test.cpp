@@ -3,7 +3,9 @@
 // output stream that holds a split character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "platform/console_code.h"
 #include "platform/output.h"
@@ -103,6 +105,44 @@ TEST(OutConverter, PiecesThatSplitCharactersGiveTheWholeConversion) {
   for (char b : text) bytewise.convert(std::string_view(&b, 1), out);
   EXPECT_FALSE(bytewise.holding());
   EXPECT_EQ(out, whole);
+}
+
+// Well-formed UTF-8: no stray trail byte, no cut or overlong sequence.
+bool valid_utf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && b < 0xC2)) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+TEST(OutConverter, AnyBytesInAnyPiecesGiveTheWholeConversion) {
+  // Arbitrary bytes, weighted towards lead and trail bytes, cut at random.
+  std::mt19937 random(10);
+  const unsigned char picks[] = {0x81, 0x82, 0x9F, 0xE0, 0xFC, 0x40, 0x7F, 0x80, 0xA0, 0xA1, 0xFD, 0x0A, 0x1B, 'A'};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    int size = static_cast<int>(random() % 24);
+    for (int i = 0; i < size; ++i) {
+      text += static_cast<char>(random() % 2 ? picks[random() % sizeof picks] : random() % 256);
+    }
+    std::string whole = out_whole("UTF-8", text);
+    OutConverter c("UTF-8");
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      size_t n = std::min(text.size() - at, static_cast<size_t>(random() % 4));
+      c.convert(std::string_view(text).substr(at, n), out);
+      at += n;
+    }
+    c.finish(out);
+    ASSERT_EQ(out, whole) << ::testing::PrintToString(text);
+    EXPECT_TRUE(valid_utf8(whole)) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(OutConverter, CharacterTheUserCodeLacksBecomesItsReplacement) {
