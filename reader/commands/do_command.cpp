@@ -53,7 +53,7 @@ void set_drive(Reader& r, const std::string& arg) {
 }
 
 // The options that yomido-lite accepts; every other word is error 26 there.
-bool lite_accepts(char letter) {
+[[maybe_unused]] bool lite_accepts(char letter) {
   static const std::string accepted = "BCDEFGHIJKLMNOPRSUWXYZ";
   return letter != '\0' && accepted.find(letter) != std::string::npos;
 }
