@@ -263,10 +263,59 @@ void OutConverter::convert_all(std::string_view in, std::string& out) {
 // ---------------------------------------------------------------------------
 
 InConverter::InConverter(const std::string& code)
-    : cd_(code.empty() ? NO_ICONV : iconv_open(INSIDE_CODE, code.c_str())) {}
+    : cd_(code.empty() ? NO_ICONV : iconv_open(INSIDE_CODE, code.c_str())), code_(code) {}
 
 InConverter::~InConverter() {
   if (cd_ != NO_ICONV) iconv_close(cd_);
+  if (measure_ != NO_ICONV) iconv_close(measure_);
+}
+
+size_t InConverter::character_length(std::string_view user) {
+  if (measure_ == NO_ICONV) measure_ = iconv_open("UTF-32LE", code_.c_str());
+  if (measure_ == NO_ICONV || user.empty()) return 1;
+  iconv(measure_, nullptr, nullptr, nullptr, nullptr);
+  char one[4];
+  char* src = const_cast<char*>(user.data());
+  size_t left = user.size();
+  char* dst = one;
+  size_t room = sizeof one;
+  // Room for one character only: iconv stops after it.
+  iconv(measure_, &src, &left, &dst, &room);
+  size_t used = user.size() - left;
+  return dst == one + sizeof one && used > 0 ? used : 1;
+}
+
+std::string InConverter::convert_replacing(std::string_view user, std::string_view replacement,
+                                           size_t* replaced) {
+  if (replaced) *replaced = 0;
+  if (!converts()) return std::string(user);
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  std::string out(user.size() * 2 + 16, '\0');
+  char* src = const_cast<char*>(user.data());
+  size_t left = user.size();
+  size_t used = 0;
+  while (left > 0) {
+    char* dst = out.data() + used;
+    size_t room = out.size() - used;
+    size_t rc = iconv(cd_, &src, &left, &dst, &room);
+    used = static_cast<size_t>(dst - out.data());
+    if (rc != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    // A character cut off at the end is one character too.
+    size_t skip = errno == EINVAL ? left : std::min(left, character_length(std::string_view(src, left)));
+    src += skip;
+    left -= skip;
+    if (out.size() - used < replacement.size()) out.resize(out.size() + replacement.size() + 16);
+    out.replace(used, replacement.size(), replacement);
+    used += replacement.size();
+    if (replaced) ++*replaced;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+  return out;
 }
 
 std::string InConverter::convert(std::string_view user, std::string* tail) {

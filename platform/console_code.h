@@ -116,8 +116,19 @@ class InConverter {
   // that they can begin the next piece.
   std::string convert(std::string_view user, std::string* tail);
 
+  // Converts a whole text in which each character that cannot be converted
+  // (and each byte that is not valid in the user's code) becomes
+  // `replacement`; *replaced, when given, receives their count.
+  std::string convert_replacing(std::string_view user, std::string_view replacement, size_t* replaced = nullptr);
+
  private:
+  // The length of the character at the start of the text: 1 when it is
+  // not a valid character of the user's code.
+  size_t character_length(std::string_view user);
+
   iconv_t cd_;
+  iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // the user's code to UTF-32
+  std::string code_;
 };
 
 // The byte that marks a text that could not be converted.

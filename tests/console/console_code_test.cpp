@@ -188,6 +188,27 @@ TEST(InConverter, PieceCutInsideACharacterHandsItsBytesBack) {
   EXPECT_EQ(tail, "");
 }
 
+TEST(InConverter, ReplacingEachCharacterThatCannotBeConverted) {
+  struct Case {
+    std::string label, typed, sjis;
+    size_t replaced;
+  } cases[] = {
+      {"all convert", "かな", sj("かな"), 0},
+      {"a character Shift-JIS lacks, four bytes", "か😀な", sj("か") + "?" + sj("な"), 1},
+      {"two of them", "é😀x", "??x", 2},
+      {"invalid bytes, one by one", "\xFF\xFEか", "??" + sj("か"), 2},
+      {"cut at the end", "か\xE3\x81", sj("か") + "?", 1},
+  };
+  InConverter in("UTF-8");
+  for (const auto& c : cases) {
+    size_t replaced = 99;
+    EXPECT_EQ(in.convert_replacing(c.typed, "?", &replaced), c.sjis) << c.label;
+    EXPECT_EQ(replaced, c.replaced) << c.label;
+  }
+  InConverter none("");
+  EXPECT_EQ(none.convert_replacing("\x83\x5C", "?"), "\x83\x5C");
+}
+
 // What an OutputStream writes to a file, in a given code.
 template <typename F>
 std::string written(const std::string& code, F&& use) {
