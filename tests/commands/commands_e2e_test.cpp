@@ -122,7 +122,9 @@ TEST(SettingsReport, SwitchesStateBitsAndTextSettings) {
       "\t0x00000100:インデックス中のカタカナをひらがなに変換する\n\t0x00000200:ファイル名に . を追加する\n"
       "\t0x00000400:属性を色で表示する\n\t0x00000800:いろいろ表示する\n\t0x00001000:止らない\n"
       "\t0x00002000:ダンプ\n\t0x00004000:デバッグ情報表示する\n\t0x00008000:エラーを無視する\n"
-      "\t0x00010000:-T で、初期値を設定する\n\t0x00020000:パス区切に \\ を許す\n");
+      "\t0x00010000:-T で、初期値を設定する\n\t0x00020000:パス区切に \\ を許す\n"
+      // The debug switch is on: the end of the run closes the book files.
+      "close -1\n");
   EXPECT_EQ(r.out, expected);
 }
 
