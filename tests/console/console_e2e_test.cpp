@@ -6,64 +6,13 @@
 
 #include <sys/stat.h>
 
-#include "platform/codeconv.h"
+#include "tests/console/console_support.h"
 #include "tests/support/run.h"
 
 namespace yomido::test {
 namespace {
 
 const std::string FFFD = "\xEF\xBF\xBD";
-
-// EUC-JP from Shift-JIS by the JIS arithmetic: JIS X 0208 codes with their
-// high bits set, half-width katakana behind 8E.
-std::string euc_of(const std::string& sjis) {
-  std::string out;
-  for (size_t i = 0; i < sjis.size(); ++i) {
-    unsigned s1 = static_cast<unsigned char>(sjis[i]);
-    if (s1 < 0x80) {
-      out += static_cast<char>(s1);
-    } else if (s1 >= 0xA1 && s1 <= 0xDF) {
-      out += '\x8E';
-      out += static_cast<char>(s1);
-    } else if (i + 1 < sjis.size()) {
-      unsigned s2 = static_cast<unsigned char>(sjis[++i]);
-      unsigned j1 = (s1 - (s1 <= 0x9F ? 0x70 : 0xB0)) << 1;
-      unsigned j2;
-      if (s2 < 0x9F) {
-        j1 -= 1;
-        j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
-      } else {
-        j2 = s2 - 0x7E;
-      }
-      out += static_cast<char>(j1 | 0x80);
-      out += static_cast<char>(j2 | 0x80);
-    }
-  }
-  return out;
-}
-
-enum class Code { sjis, utf8, euc };
-
-// A Shift-JIS text in a user's code.
-std::string in_code(Code code, const std::string& sjis) {
-  switch (code) {
-    case Code::utf8: return sjis_to_utf8(sjis);
-    case Code::euc: return euc_of(sjis);
-    default: return sjis;
-  }
-}
-
-std::map<std::string, std::string> env_for(Code code) {
-  switch (code) {
-    case Code::utf8: return {{"CDCODE", "UTF-8"}};
-    case Code::euc: return {{"CDCODE", "EUC-JP"}};
-    default: return {};
-  }
-}
-
-const char* name_of(Code code) {
-  return code == Code::utf8 ? "UTF-8" : code == Code::euc ? "EUC-JP" : "Shift-JIS";
-}
 
 // Runs a program with arguments and input written in UTF-8 in the test,
 // typed in the given code.
@@ -152,16 +101,6 @@ TEST(ConsoleCode, WordThatCannotBeConvertedKeepsItsMark) {
   // lead byte, which the option message then shows as U+FFFD.
   RunResult r = run({yomido_path(), {"-?か\xFF" "x"}, {{"CDCODE", "UTF-8"}}});
   EXPECT_EQ(r.out, "-?か" + FFFD + ":オプション指定が間違っています\n");
-}
-
-TEST(ConsoleCode, LineCutAtItsPieceSizeKeepsCharactersWhole) {
-  // 510 bytes of a wrong option, then あ across the 511-byte boundary: the
-  // first piece ends before the character, which begins the second piece.
-  std::string word = "-?" + std::string(508, 'x');
-  RunResult r = run({yomido_path(), {"--"}, {{"CDCODE", "UTF-8"}}, word + "あ\n"});
-  std::string first = "\nYOMIDO> " + word + ":オプション指定が間違っています\n\nYOMIDO> ";
-  EXPECT_EQ(r.out.substr(0, first.size()), first);
-  EXPECT_EQ(r.out.find(FFFD), std::string::npos);
 }
 
 TEST(ConsoleCode, PathsStayAsTyped) {

@@ -157,6 +157,24 @@ TEST(LineEditor, EditingRecallAndEndOfInput) {
   EXPECT_EQ(next.finish(), 0);
 }
 
+TEST(LineEditor, CorrectedKeywordFindsItsEntry) {
+  TempDir home;
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/disc";
+  Terminal t(yomido_path(), {"-D" + disc, "--"}, terminal_env(home));
+  ASSERT_TRUE(t.wait_for("YOMIDO> ")) << t.shown();
+  // "あxい": the cursor steps back over い, the x before it is deleted.
+  t.type("あxい" + LEFT + BACKSPACE + ENTER);
+  std::string entry = "あい【愛】\nいつくしみ、大切に思う心。\n （関連）<こい【恋】|2290>\n\n<次項目:2290>\n";
+  ASSERT_TRUE(t.wait_for(entry)) << t.shown();
+  ASSERT_TRUE(t.wait_for("YOMIDO> ", 2)) << t.shown();
+  t.type(UP + ENTER);  // the same search again
+  ASSERT_TRUE(t.wait_for(entry, 2)) << t.shown();
+  ASSERT_TRUE(t.wait_for("YOMIDO> ", 3)) << t.shown();
+  t.type(CTRL_D);
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(history_lines(home.file(".yomido_history")), (std::vector<std::string>{"あい"}));
+}
+
 TEST(LineEditor, UtfEightKeywordIsEditedByCharacters) {
   TempDir home;
   Terminal t(yomido_path(), {"--"}, terminal_env(home));
