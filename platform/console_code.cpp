@@ -169,6 +169,23 @@ OutConverter::OutConverter(const std::string& code) : cd_(iconv_open(code.c_str(
   for (int b = 0; b < 0x80; ++b) ascii += static_cast<char>(b);
   std::string converted;
   ascii_passes_ = convert_whole(code.c_str(), INSIDE_CODE, ascii, converted) && converted == ascii;
+  // A code that needs no bytes to return to its initial state after a
+  // kana (UTF-8, EUC-JP; unlike ISO-2022-JP) needs no reset after a piece.
+  stateless_ = false;
+  iconv_t probe = iconv_open(code.c_str(), INSIDE_CODE);
+  if (probe != NO_ICONV) {
+    char in[] = "\x82\xA0";
+    char buffer[64];
+    char* src = in;
+    size_t left = 2;
+    char* dst = buffer;
+    size_t room = sizeof buffer;
+    if (iconv(probe, &src, &left, &dst, &room) != static_cast<size_t>(-1)) {
+      char* before = dst;
+      stateless_ = iconv(probe, nullptr, nullptr, &dst, &room) != static_cast<size_t>(-1) && dst == before;
+    }
+    iconv_close(probe);
+  }
 }
 
 OutConverter::~OutConverter() {
@@ -198,6 +215,7 @@ void OutConverter::finish(std::string& out) {
 }
 
 void OutConverter::reset_state(std::string& out) {
+  if (stateless_) return;
   char buffer[64];
   char* dst = buffer;
   size_t room = sizeof buffer;

@@ -90,6 +90,7 @@ class OutConverter {
   iconv_t cd_;
   std::string replacement_;
   bool ascii_passes_ = false;  // ASCII bytes come out as themselves
+  bool stateless_ = false;     // no shift state to end after a piece
   bool holding_ = false;
   char lead_ = 0;
 };

@@ -39,7 +39,9 @@ class OutputStream {
   FILE* file() const { return file_; }
 
  private:
-  // A held lead byte that no trail byte completed is written as the
+  // Converts and writes the text that waits in a batch.
+  void convert_waiting();
+  // ... and then a held lead byte that no trail byte completed, as the
   // replacement character.
   void finish_text();
 
@@ -47,6 +49,8 @@ class OutputStream {
   bool owned_;
   std::unique_ptr<OutConverter> converter_;  // null: bytes go out as they are
   std::string converted_;
+  bool batched_ = false;
+  std::string waiting_;  // Shift-JIS text not yet converted
 };
 
 // Opens a file for appending as text; null when it cannot be opened (errno set).

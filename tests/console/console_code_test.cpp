@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/codeconv.h"
 #include "platform/console_code.h"
 #include "platform/output.h"
 #include "tests/support/run.h"
@@ -237,6 +238,15 @@ TEST(OutputStream, ConvertsTextButNotRawCopiesOrTypedNames) {
     s.write(sj("語"));
   });
   EXPECT_EQ(got, "あ3個\n" + sjis_a + "/辞書語");
+}
+
+TEST(OutputStream, LongTextInBytesAcrossItsBatches) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += sj(i % 7 ? "語" : "ｶ") + (i % 13 ? "" : "\n");
+  std::string got = written("UTF-8", [&](OutputStream& s) {
+    for (char b : text) s.put(b);
+  });
+  EXPECT_EQ(got, sjis_to_utf8(text));
 }
 
 TEST(OutputStream, HeldLeadByteIsEndedBeforeRawBytesAndAtTheEnd) {
