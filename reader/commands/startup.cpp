@@ -144,7 +144,8 @@ void write_prompt(Reader& r, const char* text) {
 
 // On a terminal: each line is typed through the line editor behind the
 // prompt's line feed and "YOMIDO> ", then taken in the same pieces.
-void edited_lines(Reader& r, LineEditor& editor) {
+// (The compact program never calls it.)
+[[maybe_unused]] void edited_lines(Reader& r, LineEditor& editor) {
   std::string rest;  // what is left of the edited line
   run_lines(r, [&](std::string& piece, size_t max) {
     if (rest.empty()) {
