@@ -115,6 +115,21 @@ TEST(ConsoleCode, PathsStayAsTyped) {
   }
 }
 
+TEST(ConsoleCode, FileNamesInUsageAndDebugLinesStayAsTyped) {
+  TempDir dir;
+  for (Code code : {Code::utf8, Code::euc}) {
+    std::string name = in_code(code, sj("読む"));
+    RunResult u = run({.program = yomido_path(), .env = env_for(code), .argv0 = "/bin/" + name});
+    EXPECT_NE(u.out.find("\n" + name + " [--][-option]"), std::string::npos) << name_of(code);
+    std::string drive = dir.path() + "/" + in_code(code, sj("辞書"));
+    RunResult d = run({yomido_path(), {"-D" + drive, "-S0x4000", "-C"}, env_for(code)});
+    std::string opened = drive + "/catalogs";  // lower-cased as the book's paths are
+    for (char& c : opened)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    EXPECT_NE(d.out.find("Open file " + opened + " as -1.\n"), std::string::npos) << name_of(code);
+  }
+}
+
 TEST(ConsoleCode, OutputFileUnderItsTypedNameInTheUsersCode) {
   TempDir dir;
   std::string report = run({yomido_path(), {"-A"}}).out;
