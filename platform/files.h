@@ -69,9 +69,12 @@ class ReadFile {
 
   int64_t tell() const;
 
-  static constexpr size_t BLOCK = 8192;
-  // Blocks held at most, per file.
-  static constexpr size_t HELD_BLOCKS = 32;
+  // A block is a page of the book: most reads of a search land on pages
+  // of their own (an index leaf, an item, its headings), and a smaller
+  // read costs less.
+  static constexpr size_t BLOCK = 2048;
+  // Blocks held at most, per file (256 KB).
+  static constexpr size_t HELD_BLOCKS = 128;
 
  private:
   struct Block {

@@ -55,13 +55,6 @@ size_t read_current(Reader& r, unsigned char* dst, size_t n) {
   return f ? f->read(dst, n) : 0;
 }
 
-// The next n bytes of the current file when its buffer holds them: the
-// common case of every read, with nothing else to do. Null otherwise.
-const unsigned char* take_current(Reader& r, size_t n) {
-  ReadFile* f = file_of(r, r.book.current_handle);
-  return f ? f->take(n) : nullptr;
-}
-
 // The name of the last path component has no "." of its own.
 bool lacks_extension(const std::string& path) {
   size_t dot = path.rfind('.');
@@ -191,8 +184,7 @@ int32_t seek_page(Reader& r, int32_t page) {
   return -1;
 }
 
-int cdbyte(Reader& r) {
-  if (const unsigned char* p = take_current(r, 1)) return *p;
+int cdbyte_unbuffered(Reader& r) {
   unsigned char c;
   if (read_current(r, &c, 1) == 1) return c;
   if (debug_on(r)) r.io.output().write("cdbyte retry\n");
@@ -204,19 +196,14 @@ int cdbyte(Reader& r) {
 }
 
 void cdbytes(Reader& r, unsigned char* dst, size_t n) {
-  if (const unsigned char* p = take_current(r, n)) {
+  if (const unsigned char* p = cd_take_any(r, n)) {
     std::memcpy(dst, p, n);
     return;
   }
   for (size_t i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(cdbyte(r));
 }
 
-unsigned cdword(Reader& r) {
-  // The position is wanted only for the retry. In single-file mode asking
-  // for it does nothing else while the file is open, so a word that the
-  // buffer holds is read without it; in table mode cdtell also checks the
-  // handle against the table, and is kept.
-  if (const unsigned char* two = cd_take(r, 2)) return two[0] * 256u + two[1];
+unsigned cdword_unbuffered(Reader& r) {
   int32_t p = cdtell(r);
   unsigned char two[2];
   if (read_current(r, two, 2) == 2) return two[0] * 256u + two[1];

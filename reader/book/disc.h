@@ -19,8 +19,8 @@ int32_t cdtell(Reader& r);
 // the current file (-1 after an ignored error).
 int32_t cdseek(Reader& r, int32_t offset, int origin);
 int32_t seek_page(Reader& r, int32_t page);
-int cdbyte(Reader& r);
-unsigned cdword(Reader& r);
+inline int cdbyte(Reader& r);
+inline unsigned cdword(Reader& r);
 // n bytes, as n cdbyte calls read them (each with its retry).
 void cdbytes(Reader& r, unsigned char* dst, size_t n);
 
@@ -31,6 +31,13 @@ void cdbytes(Reader& r, unsigned char* dst, size_t n);
 // more to do: table mode, no file, bytes not in the buffer, or the one-call-
 // per-read mode; nothing has moved then. With n = 0 it asks for the
 // position alone.
+// The next n bytes of the current file, in any mode, when its buffer holds
+// them: what cdbyte reads there. Null otherwise.
+inline const unsigned char* cd_take_any(Reader& r, size_t n) {
+  ReadFile* f = r.book.file(r.book.current_handle);
+  return f ? f->take(n) : nullptr;
+}
+
 inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nullptr) {
   if (has_flag(r, DF_TABLE)) return nullptr;
   ReadFile* f = r.book.file(r.book.current_handle);
@@ -56,5 +63,24 @@ void close_handle(Reader& r, int16_t handle);
 // Positions a handle's file directly, not through the book's position (the
 // catalog walk). Returns the new file position, -1 when refused.
 int32_t file_seek(Reader& r, int16_t handle, int32_t offset, int origin);
+
+// cdbyte and cdword when the buffer does not serve them: the read, the
+// retry, the errors.
+int cdbyte_unbuffered(Reader& r);
+unsigned cdword_unbuffered(Reader& r);
+
+inline int cdbyte(Reader& r) {
+  if (const unsigned char* p = cd_take_any(r, 1)) return *p;
+  return cdbyte_unbuffered(r);
+}
+
+// cdword asks for the position only for its retry: in single-file mode that
+// does nothing else while the file is open, so a word that the buffer holds
+// is read without it. In table mode cdtell also checks the handle against
+// the table, and is kept.
+inline unsigned cdword(Reader& r) {
+  if (const unsigned char* two = cd_take(r, 2)) return two[0] * 256u + two[1];
+  return cdword_unbuffered(r);
+}
 
 }  // namespace yomido

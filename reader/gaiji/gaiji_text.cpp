@@ -58,13 +58,6 @@ uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
 
 }  // namespace
 
-uint16_t plain_character(const Reader& r, uint16_t code) {
-  auto signed_code = static_cast<int16_t>(code);
-  if (signed_code < 0x2121 || signed_code > 0x7E7E) return 0;
-  if ((r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP)) return 0;
-  return jis_to_sjis(code);
-}
-
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (code == 0) return;
   auto signed_code = static_cast<int16_t>(code);

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-namespace yomido {
+#include "reader/book/jis.h"
+#include "reader/state.h"
 
-struct Reader;
+namespace yomido {
 
 // Appends the text of a code to out: a JIS X 0208 code as its Shift-JIS
 // character (in narrow text without mark-up its half-width form where there
@@ -18,6 +19,11 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out);
 // JIS X 0208 code that gaiji_text writes as that character itself, two
 // bytes, high byte first; 0 for every other code (which gaiji_text then
 // handles).
-uint16_t plain_character(const Reader& r, uint16_t code);
+inline uint16_t plain_character(const Reader& r, uint16_t code) {
+  auto signed_code = static_cast<int16_t>(code);
+  if (signed_code < 0x2121 || signed_code > 0x7E7E) return 0;
+  if ((r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP)) return 0;
+  return jis_to_sjis(code);
+}
 
 }  // namespace yomido

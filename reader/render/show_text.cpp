@@ -1,6 +1,7 @@
 #include "reader/render/show_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -73,10 +74,17 @@ class Renderer {
         at_ = tell();
         step = english_step();
       } else {
-        step = dispatch(next_code());
+        unsigned code = next_code();
+        // A character: the most common step by far, without a piece.
+        if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
+          const char two[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+          output(std::string_view(two, 2));
+          continue;
+        }
+        step = dispatch(code);
       }
       if (step == Step::Stop) return flush();
-      if (step == Step::Piece) output();
+      if (step == Step::Piece) output(piece_.text());
     }
   }
 
@@ -85,6 +93,12 @@ class Renderer {
 
   void emit(std::string_view text) {
     if (!gather_) return out_.write(text);
+    if (text.size() == 2 && gathered_size_ + 2 <= sizeof gathered_) {  // a character
+      gathered_[gathered_size_] = text[0];
+      gathered_[gathered_size_ + 1] = text[1];
+      gathered_size_ += 2;
+      return;
+    }
     if (text.size() > sizeof gathered_ - gathered_size_) {
       flush();
       if (text.size() > sizeof gathered_) return out_.write(text);
@@ -106,7 +120,7 @@ class Renderer {
     return cdword(r_);
   }
   int byte() {
-    if (const unsigned char* p = cd_take(r_, 1)) return *p;
+    if (const unsigned char* p = cd_take_any(r_, 1)) return *p;
     flush();
     return cdbyte(r_);
   }
@@ -154,8 +168,12 @@ class Renderer {
 
   Step item_end(int32_t position) {
     if (flag(DF_COLOR)) attributes(0);
+    char number[16];
+    auto end = std::to_chars(number, number + sizeof number, position).ptr;
+    emit(SJ("\n<次項目:"));
+    emit(std::string_view(number, static_cast<size_t>(end - number)));
+    emit(">\n\n");
     flush();
-    out_.printf(SJ("\n<次項目:%ld>\n\n").c_str(), static_cast<long>(position));
     return Step::Stop;
   }
 
@@ -306,11 +324,6 @@ class Renderer {
         return Step::Piece;
       }
       default: {
-        if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
-          piece_.append(static_cast<char>(sjis >> 8));
-          piece_.append(static_cast<char>(sjis & 0xFF));
-          return Step::Piece;
-        }
         std::string text;
         gaiji_text(r_, static_cast<uint16_t>(code), text);
         piece_.append(text);
@@ -392,8 +405,8 @@ class Renderer {
     return markup_only();
   }
 
-  void output() {
-    auto length = static_cast<uint16_t>(piece_.size());
+  void output(std::string_view text) {
+    auto length = static_cast<uint16_t>(text.size());
     int16_t width = r_.settings.line_width;
     if (width > 0 && static_cast<uint16_t>(column_ + length) >= static_cast<uint16_t>(width)) {
       emit("\n");
@@ -405,7 +418,7 @@ class Renderer {
       column_ = static_cast<uint16_t>(margin_);
     }
     if (flag(DF_COLOR)) attributes(r_.render.text_attributes);
-    emit(piece_.text());
+    emit(text);
     column_ = static_cast<uint16_t>(column_ + length);
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
@@ -237,18 +238,24 @@ PageKind page_kind(int page_id) {
 int compare_entry(Reader& r, int length, const std::string& key) {
   // Key lengths are one byte; the work area takes any.
   unsigned char work[256];
-  std::string large;
+  std::unique_ptr<unsigned char[]> large;
   auto size = static_cast<size_t>(std::max(length, 0));
-  unsigned char* entry = work;
-  if (size > sizeof work) {
-    large.resize(size);
-    entry = reinterpret_cast<unsigned char*>(large.data());
-  }
-  cdbytes(r, entry, size);
-  if (has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH)) {
-    for (size_t i = 0; i < size; i += 2) {
-      if (entry[i] == 0x25) entry[i] = 0x24;
+  const bool folds = has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH);
+  // Compared where the reader's buffer holds it, unless it is to be changed.
+  const unsigned char* entry = folds ? nullptr : cd_take_any(r, size);
+  if (!entry) {
+    unsigned char* copy = work;
+    if (size > sizeof work) {
+      large = std::make_unique_for_overwrite<unsigned char[]>(size);
+      copy = large.get();
     }
+    cdbytes(r, copy, size);
+    if (folds) {
+      for (size_t i = 0; i < size; i += 2) {
+        if (copy[i] == 0x25) copy[i] = 0x24;
+      }
+    }
+    entry = copy;
   }
   size_t a = key.size();
   size_t n = std::min(a, size);
