@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "platform/codeconv.h"
 
 namespace {
 
@@ -56,10 +57,11 @@ struct Run {
 // Runs a program with the book's environment, standard input and output
 // from and to the files given, through the measuring helper: its wall time,
 // peak memory and exit status.
+// The console code is Shift-JIS (nothing converted) unless told otherwise.
 Run run(const std::string& program, const std::vector<std::string>& args, const std::string& in,
-        const std::string& out, const std::string& err = "/dev/null") {
+        const std::string& out, const std::string& err = "/dev/null", const std::string& code = "SJIS") {
   const std::string report = WORK_DIR + "/report";
-  std::vector<std::string> env_text = {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=SJIS", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_text = {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=" + code, "PATH=/usr/bin:/bin"};
   std::vector<char*> argv, envp;
   argv.push_back(const_cast<char*>(MEASURE.c_str()));
   argv.push_back(const_cast<char*>(report.c_str()));
@@ -227,6 +229,20 @@ int main() {
                        contents(WORK_DIR + "/searches.err") == contents(WORK_DIR + "/searches-one-call.err");
   double batch = median(batch_times);
 
+  // The same batch typed and shown in UTF-8: the console code converts the
+  // keywords and every byte of output.
+  const std::string searches_utf8 = WORK_DIR + "/searches-utf8.txt";
+  write_file(searches_utf8, yomido::sjis_to_utf8(contents(searches)));
+  std::vector<double> utf8_times;
+  for (int i = 0; i < batch_runs; ++i) {
+    Run r = run(READER, {"--"}, searches_utf8, WORK_DIR + "/searches-utf8.out", WORK_DIR + "/searches-utf8.err",
+                "UTF-8");
+    check(r, "the search batch in UTF-8");
+    utf8_times.push_back(r.seconds);
+  }
+  double batch_utf8 = median(utf8_times);
+  bool same_utf8 = contents(WORK_DIR + "/searches-utf8.out") == yomido::sjis_to_utf8(contents(WORK_DIR + "/searches.out"));
+
   // Whole items.
   std::vector<double> item_times;
   for (int i = 0; i < batch_runs; ++i) {
@@ -243,26 +259,34 @@ int main() {
 
   // One search as a whole process, taken in turn with /bin/true.
   const BookWord& word = words[words.size() / 3];
-  std::vector<double> one, truth;
+  const std::string word_utf8 = yomido::sjis_to_utf8(word.kanji);
+  std::vector<double> one, one_utf8, truth;
   long true_rss = 0;
   for (int i = 0; i < process_runs; ++i) {
     Run t = run("/bin/true", {}, empty, empty);
     Run s = run(READER, {word.kanji}, empty, empty);
+    Run u = run(READER, {word_utf8}, empty, empty, empty, "UTF-8");
     check(s, "one search");
+    check(u, "one search in UTF-8");
     truth.push_back(t.seconds);
     one.push_back(s.seconds);
+    one_utf8.push_back(u.seconds);
     true_rss = std::max(true_rss, t.max_rss_kb);
   }
-  double one_search = median(one), start_true = median(truth);
+  double one_search = median(one), one_search_utf8 = median(one_utf8), start_true = median(truth);
 
   std::vector<Row> rows;
   rows.push_back({"batch of " + std::to_string(SEARCHES) + " searches (\"--\")", fixed(batch, 3) + " s",
                   fixed(slow.seconds, 2) + " s, one call per read", fixed(slow.seconds / batch, 1) + "x faster",
                   ">= 20x"});
   rows.push_back({"  per search", fixed(batch / SEARCHES * 1e6, 1) + " us", "", "", "< 20 us"});
+  rows.push_back({"  the batch in UTF-8 (CDCODE)", fixed(batch_utf8, 3) + " s", fixed(batch, 3) + " s, Shift-JIS",
+                  fixed(batch_utf8 / batch, 2) + "x", ""});
   rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search / start_true, 2) + "x",
                   "< 3x"});
+  rows.push_back({"  the same in UTF-8 (CDCODE)", fixed(one_search_utf8 * 1e3, 3) + " ms",
+                  fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search_utf8 / start_true, 2) + "x", "< 3x"});
   rows.push_back({"rendering whole items (" + std::to_string(ITEMS) + ")", fixed(rate / 1e6, 1) + " MB/s",
                   fixed(slow_rate / 1e6, 1) + " MB/s, one call per read", fixed(rate / slow_rate, 1) + "x faster",
                   ""});
@@ -273,7 +297,7 @@ int main() {
   print_table(rows);
   std::printf("\nmedians of %d batch runs and %d process runs; output of %.1f MB for the items\n", batch_runs,
               process_runs, item_bytes / 1e6);
-  std::printf("the same bytes with one call per read: searches %s, items %s\n", same_searches ? "yes" : "NO",
-              same_items ? "yes" : "NO");
+  std::printf("the same bytes with one call per read: searches %s, items %s; the UTF-8 batch as its conversion: %s\n",
+              same_searches ? "yes" : "NO", same_items ? "yes" : "NO", same_utf8 ? "yes" : "NO");
   return same_searches && same_items ? 0 : 1;
 }
