@@ -145,15 +145,28 @@ ReadFile::~ReadFile() {
 }
 
 ReadFile::Block& ReadFile::slot_for(int64_t start) {
-  for (auto& held : held_)
-    if (held->start == start) return *held;
-  if (held_.size() < HELD_BLOCKS) return *held_.emplace_back(std::make_unique_for_overwrite<Block>());
-  for (;;) {
-    Block& b = *held_[hand_];
-    hand_ = (hand_ + 1) % held_.size();
-    if (!b.used) return b;
-    b.used = false;
+  uint16_t& hint = hint_[static_cast<size_t>(start / static_cast<int64_t>(BLOCK)) % HINTS];
+  if (hint < held_.size() && held_[hint]->start == start) return *held_[hint];
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i]->start == start) {
+      hint = static_cast<uint16_t>(i);
+      return *held_[i];
+    }
   }
+  size_t slot;
+  if (held_.size() < HELD_BLOCKS) {
+    slot = held_.size();
+    held_.emplace_back(std::make_unique_for_overwrite<Block>());
+  } else {
+    for (;;) {
+      slot = hand_;
+      hand_ = (hand_ + 1) % held_.size();
+      if (!held_[slot]->used) break;
+      held_[slot]->used = false;
+    }
+  }
+  hint = static_cast<uint16_t>(slot);
+  return *held_[slot];
 }
 
 bool ReadFile::fill(int64_t at) {

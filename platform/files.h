@@ -97,6 +97,10 @@ class ReadFile {
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
+  // Where a block was put last, by its number modulo the size: the place
+  // to look first.
+  static constexpr size_t HINTS = 2 * HELD_BLOCKS;
+  uint16_t hint_[HINTS] = {};
 };
 
 }  // namespace yomido

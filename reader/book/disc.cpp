@@ -214,17 +214,6 @@ unsigned cdword_unbuffered(Reader& r) {
   return high * 256u + low;
 }
 
-uint32_t cddword(Reader& r) {
-  uint32_t high = cdword(r);
-  uint32_t low = cdword(r);
-  return high * 65536u + low;
-}
-
-int32_t read_position(Reader& r) {
-  uint32_t page = cddword(r);
-  uint32_t offset = cdword(r);
-  return static_cast<int32_t>((page - 1u) * 2048u + offset);
-}
 
 int32_t read_bcd_position(Reader& r) {
   unsigned w1 = cdword(r);

@@ -47,9 +47,9 @@ inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nul
   if (p && position) *position = static_cast<int32_t>(at);
   return p;
 }
-uint32_t cddword(Reader& r);
+inline uint32_t cddword(Reader& r);
 // A book position from a 6-byte reference: 32-bit page, 16-bit offset.
-int32_t read_position(Reader& r);
+inline int32_t read_position(Reader& r);
 // The same from eight packed decimal digits of page and four of offset.
 int32_t read_bcd_position(Reader& r);
 int32_t bcd4(unsigned word);
@@ -81,6 +81,18 @@ inline int cdbyte(Reader& r) {
 inline unsigned cdword(Reader& r) {
   if (const unsigned char* two = cd_take(r, 2)) return two[0] * 256u + two[1];
   return cdword_unbuffered(r);
+}
+
+inline uint32_t cddword(Reader& r) {
+  uint32_t high = cdword(r);
+  uint32_t low = cdword(r);
+  return high * 65536u + low;
+}
+
+inline int32_t read_position(Reader& r) {
+  uint32_t page = cddword(r);
+  uint32_t offset = cdword(r);
+  return static_cast<int32_t>((page - 1u) * 2048u + offset);
 }
 
 }  // namespace yomido

@@ -61,7 +61,12 @@ void raw_copy(Reader& r) {
 // piece is written at once.
 class Renderer {
  public:
-  Renderer(Reader& r, int16_t lines) : r_(r), out_(r.io.output()), lines_(lines), gather_(!debug_on(r)) {}
+  Renderer(Reader& r, int16_t lines)
+      : r_(r),
+        out_(r.io.output()),
+        lines_(lines),
+        gather_(!debug_on(r)),
+        plain_output_(gather_ && r.settings.line_width <= 0 && !has_flag(r, DF_COLOR)) {}
   ~Renderer() { flush(); }
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -78,6 +83,15 @@ class Renderer {
         // A character: the most common step by far, without a piece.
         if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
           const char two[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
+          // What output() does for it when no width, margin or colour
+          // has a say.
+          if (plain_output_ && static_cast<int>(column_) >= margin_ && gathered_size_ + 2 <= sizeof gathered_) {
+            gathered_[gathered_size_] = two[0];
+            gathered_[gathered_size_ + 1] = two[1];
+            gathered_size_ += 2;
+            column_ = static_cast<uint16_t>(column_ + 2);
+            continue;
+          }
           output(std::string_view(two, 2));
           continue;
         }
@@ -431,6 +445,9 @@ class Renderer {
   int32_t at_ = 0;  // position of the unit being read
   Piece piece_;
   bool gather_;
+  // Text is gathered, with no line width and no colour: a piece goes out
+  // as it is once the margin is reached.
+  bool plain_output_;
   char gathered_[4096];
   size_t gathered_size_ = 0;
 };
