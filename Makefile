@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build sample run test clean
 
 all: build
 
@@ -16,9 +16,16 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The main job: a search in the sample book (until it exists: the usage text).
-run: build
-	@$(BUILD)/bin/yomido
+# The sample book (samples/), written by FreePWING into $(BUILD)/sample.
+sample: build
+	@cmake --build $(BUILD) --target sample
+
+# The main job: a search in the sample book. The reader reads and writes
+# Shift-JIS; iconv turns the word into it and the output back to UTF-8.
+RUN_WORD = おんせん
+run: sample
+	@$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 \
+	  "$$(printf '%s' '$(RUN_WORD)' | iconv -f UTF-8 -t CP932)" | iconv -f CP932 -t UTF-8
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
