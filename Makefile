@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Where `make install` puts the programs and pages; DESTDIR stages them.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all setup configure build sample run test clean
+.PHONY: all setup configure build sample run test install bench clean
 
 all: build
 
@@ -29,6 +32,14 @@ run: sample
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The programs to $(DESTDIR)$(PREFIX)/bin, their pages to .../share/man/man1.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Benchmarks (bench/), each reporting its ratios measured in one run.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target bench
 
 clean:
 	rm -rf $(BUILD)

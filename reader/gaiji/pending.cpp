@@ -1,11 +1,9 @@
-// Placeholders for the gaiji subsystem until it is built. Removed by that work.
+// Placeholders for the gaiji bitmap dump until it is built.
 #include "reader/gaiji/gaiji_dump.h"
-#include "reader/gaiji/gaiji_table.h"
 #include "reader/state.h"
 
 namespace yomido {
 
-void load_gaiji_table(Reader&, const std::string&, std::unique_ptr<GaijiTable>& slot) { slot.reset(); }
 void dump_gaiji(Reader&) {}
 void dump_gaiji_file(Reader&, const std::string&) {}
 

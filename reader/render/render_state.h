@@ -15,6 +15,9 @@ inline constexpr uint16_t TA_IT = 0x10;
 struct RenderState {
   uint16_t text_attributes = 0;  // never reset during a run
   std::vector<int32_t> shown;    // positions already shown in this command
+  // The attribute set of the last colour sequence written; none at start,
+  // so that the first one is always written.
+  uint16_t last_attributes = 0xFFFF;
 };
 
 }  // namespace yomido

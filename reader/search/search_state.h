@@ -1,15 +1,38 @@
 // State of the keyword search kept across commands.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace yomido {
 
+// The hit list of a grouped index holds at most this many members.
+inline constexpr size_t HIT_LIST_SIZE = 300;
+
+struct Hit {
+  int32_t text;     // text position
+  int32_t heading;  // heading position (odd conditional IDs only)
+};
+
 struct SearchState {
-  // The keys of the last keyword search; unset before the first.
+  // The keys of the last keyword search; unset before the first. Both hold
+  // index-side bytes: JIS X 0208 codes row byte first, or upper-case ASCII
+  // in English mode.
   std::optional<std::string> search_key;
   std::optional<std::string> normal_key;
+
+  // The index walk.
+  int32_t text_pos = 0;     // the last text reference read
+  int32_t heading_pos = 0;  // 0 none, -1 members carry their own headings
+  std::vector<Hit> hit_list;
+  // Pages entered from upper pages since the walk last started a page of
+  // its own, and the depth of that descent: a damaged index must not lead
+  // the walk in a circle, to one page twice, or down without end.
+  std::unordered_set<int32_t> walk_visited;
+  int walk_depth = 0;
 };
 
 }  // namespace yomido

@@ -59,4 +59,81 @@ class BookImage {
   std::string body_;  // pages 2, 3, ...
 };
 
+// A title field: the JIS codes of a UTF-8 text, padded with zero codes to
+// `codes` codes; or, for English mode, the bytes as given, padded with
+// zeros to `codes` × 2 bytes. Throws when the text does not fit.
+std::string jis_title(const std::string& utf8, size_t codes);
+std::string byte_title(const std::string& bytes, size_t size);
+
+// One record of the directory or of a compound definition.
+struct SubIndex {
+  unsigned id;
+  int32_t start, count;
+};
+
+// A compound search definition: its title and its sub-indexes.
+struct CompoundDefinition {
+  std::string title;  // UTF-8, as 15 JIS codes
+  std::vector<SubIndex> subs;
+  bool english = false;  // title written as 30 single bytes
+};
+
+// The bytes of a 0xFF part: the count, then the definitions.
+std::string compound_part(const std::vector<CompoundDefinition>& definitions);
+
+enum class Layout { epwing, eb, heibonsha };
+
+// A book of a disc's catalog.
+struct CatalogEntry {
+  std::string title;      // UTF-8, or bytes when english
+  std::string directory;  // at most 8 characters, blank-padded in the file
+  bool english = false;
+};
+
+// The catalog files: "catalogs" (EPWING), "catalog" (EB), and
+// "catalog/catalog1" (Heibonsha, one title).
+std::string epwing_catalog(const std::vector<CatalogEntry>& books);
+std::string eb_catalog(const std::vector<CatalogEntry>& books);
+std::string heibonsha_catalog(const std::string& title, bool english = false);
+
+// One file of a book spread over several: it begins at block `start`.
+struct SplitFile {
+  int32_t start;
+  std::string name;
+};
+
+// The Heibonsha disc's files, as the reader's built-in table has them.
+std::vector<SplitFile> heibonsha_files();
+
+// Writes a file under root, creating its directories; with upper_case the
+// relative path is written in upper case, as on a disc copied from ISO 9660.
+void write_disc_file(const std::string& root, const std::string& relative, const std::string& bytes,
+                     bool upper_case = false);
+
+// Writes a book spread over files: each file holds the book's bytes from its
+// block up to the next file's block (the last up to the book's end); files
+// that begin past the book's end are not written. Returns the
+// file-definition table, one "%6ld,\t%s\n" line per file, as tblmake writes it.
+std::string write_split_book(const std::string& root, const std::string& book, const std::vector<SplitFile>& files,
+                             bool upper_case = false);
+
+// A whole disc: the catalog and each book's main file under its directory
+// ("<dir>/data/honmon" for EPWING, "<dir>/start" for EB); a Heibonsha disc
+// has one book, spread over the files of heibonsha_files().
+struct DiscBook {
+  CatalogEntry entry;
+  std::string book;  // the bytes of the book (a BookImage's bytes)
+};
+
+struct Disc {
+  Layout layout = Layout::epwing;
+  std::vector<DiscBook> books;
+  // Further files, by path relative to the disc.
+  std::vector<std::pair<std::string, std::string>> files;
+
+  // The path of a book's main file relative to the disc, in lower case.
+  static std::string main_file(Layout layout, const std::string& directory);
+  void write(const std::string& root, bool upper_case = false) const;
+};
+
 }  // namespace yomido::test

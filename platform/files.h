@@ -1,0 +1,69 @@
+// The file services that stand in for the DOS ones: opening a book's files
+// as the DOS file system found them, and reading them through a buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace yomido {
+
+// The name on disk that a DOS-style lookup finds for a path: every component
+// matches regardless of ASCII case (an exact match is preferred, then the
+// lowest in byte order), and a component with a trailing "." also matches
+// the name without it, as "CATALOG." named CATALOG on DOS. Components "."
+// and ".." and empty ones pass through. nullopt (errno set) when nothing
+// matches.
+std::optional<std::string> resolve_dos_path(const std::string& path);
+
+// Opens a file read-only, untranslated, under exactly that name. A directory
+// is refused (EISDIR), as DOS refused to open one. Returns the descriptor,
+// or -1 with errno set.
+int open_exact_fd(const std::string& name);
+
+// Opens a file of a book through resolve_dos_path. Returns the descriptor,
+// or -1 with errno set.
+int open_dos_fd(const std::string& path);
+
+// A file opened for reading, with a position of its own. In the buffered
+// mode a read costs a system call only when it leaves the block held;
+// seek and tell never cost one. In the one-call-per-read mode every read,
+// seek and tell is one system call (the benchmark's point of comparison).
+// Both modes give the same positions and results.
+class ReadFile {
+ public:
+  // Takes over the descriptor; it is closed with the object.
+  explicit ReadFile(int fd, bool one_call_per_read = false);
+  ~ReadFile();
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Reads up to n bytes at the position and moves past them; returns the
+  // count that came (fewer at the end of the file or on a read error).
+  size_t read(unsigned char* dst, size_t n);
+
+  // Positions by offset from the start (origin 0), the current position (1)
+  // or the end (2). A position past the end is allowed; a negative one, one
+  // beyond 32 bits or an unknown origin is refused. Returns the new
+  // position, or -1 when refused (the position is then unchanged).
+  int64_t seek(int64_t offset, int origin);
+
+  int64_t tell() const;
+
+  static constexpr size_t BLOCK = 8192;
+
+ private:
+  bool fill(int64_t at);
+
+  int fd_;
+  bool one_call_;
+  int64_t pos_ = 0;
+  int64_t block_start_ = 0;  // file position of block_[0]
+  size_t block_len_ = 0;     // bytes of block_ that hold file data
+  unsigned char block_[BLOCK];
+};
+
+}  // namespace yomido

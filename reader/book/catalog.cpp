@@ -1,0 +1,121 @@
+#include "reader/book/catalog.h"
+
+#include <cstring>
+
+#include "platform/codeconv.h"
+#include "reader/book/disc.h"
+#include "reader/book/file_table.h"
+#include "reader/book/jis.h"
+#include "reader/commands/errors.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+enum class Layout { epwing, eb, heibonsha };
+
+// Opens the catalog of the drive and records its layout in the flags.
+bool open_catalog(Reader& r, Layout& layout) {
+  BookState& b = r.book;
+  b.current_handle = cdopen(r, "catalogs");
+  layout = Layout::epwing;
+  if (b.current_handle >= 0) return true;
+  set_flag(r, DF_EB, true);
+  b.current_handle = cdopen(r, "catalog");
+  layout = Layout::eb;
+  if (b.current_handle >= 0) return true;
+  set_flag(r, DF_EB, false);
+  set_flag(r, DF_HEIBONSHA, true);
+  b.current_handle = cdopen(r, "catalog/catalog1");
+  layout = Layout::heibonsha;
+  return b.current_handle >= 0;
+}
+
+// A title as text: its bytes in English mode, else its JIS codes as
+// Shift-JIS. Like the C string it is, it ends at its first 0 byte.
+std::string read_title(Reader& r, size_t bytes) {
+  std::string title;
+  if (has_flag(r, DF_ENGLISH)) {
+    for (size_t i = 0; i < bytes; ++i) title += static_cast<char>(cdbyte(r));
+  } else {
+    for (size_t i = 0; i < bytes / 2; ++i) {
+      uint16_t sjis = jis_to_sjis(static_cast<uint16_t>(cdword(r)));
+      title += static_cast<char>(sjis >> 8);
+      title += static_cast<char>(sjis & 0xFF);
+    }
+  }
+  return title.substr(0, std::strlen(title.c_str()));
+}
+
+// The directory name: 8 bytes, cut at the first blank (or 0 byte).
+std::string read_directory(Reader& r) {
+  std::string name;
+  for (int i = 0; i < 8; ++i) name += static_cast<char>(cdbyte(r));
+  return name.substr(0, name.find_first_of(std::string(" \0", 2)));
+}
+
+void close_catalog(Reader& r) {
+  close_handle(r, r.book.current_handle);
+  r.book.current_handle = -1;
+}
+
+}  // namespace
+
+std::optional<std::string> select_book(Reader& r, int book) {
+  BookState& b = r.book;
+  close_book_files(r);
+  if (has_flag(r, DF_TABLE)) return std::nullopt;
+  set_flag(r, DF_HEIBONSHA, false);
+  set_flag(r, DF_EB, false);
+  Layout layout;
+  if (!open_catalog(r, layout)) {
+    error_line(r, SJ("カタログ・ファイルが見つかりません"));
+    report_error(r, ERR_NO_CATALOG);
+    return std::nullopt;
+  }
+  OutputStream& out = r.io.output();
+  const bool eb = layout == Layout::eb;
+  unsigned count;
+  if (layout == Layout::heibonsha) {
+    count = 1;
+    file_seek(r, b.current_handle, 6, 0);
+  } else {
+    count = cdword(r);
+    file_seek(r, b.current_handle, 18, 0);
+  }
+  for (; count != 0; --count) {
+    std::string title = read_title(r, eb ? 30 : 80);
+    if (layout == Layout::heibonsha) {
+      close_catalog(r);
+      if (book < 0) out.printf("%s\n", title.c_str());
+      set_flag(r, DF_TABLE, true);
+      b.loaded_in_use = false;
+      return "start";
+    }
+    if (book < 0) out.printf("-B%d ; %s : ", -1 - book, title.c_str());
+    std::string directory = read_directory(r);
+    if (book < 0) out.printf("%s\n", directory.c_str());
+    if (book == 0) {
+      close_catalog(r);
+      return directory + (eb ? "/start" : "/data/honmon");
+    }
+    --book;
+    file_seek(r, b.current_handle, eb ? 2 : 76, 1);
+  }
+  close_catalog(r);
+  return std::nullopt;
+}
+
+int16_t open_book(Reader& r) {
+  if (!r.settings.book_file.empty()) return open_exact(r, r.settings.book_file);
+  if (has_flag(r, DF_TABLE)) {
+    cdseek(r, 0, 0);
+    return r.book.current_handle;
+  }
+  if (std::optional<std::string> path = select_book(r, r.settings.book_number)) return cdopen(r, *path);
+  error_line(r, SJ("文書番号が不適当です（-B オプション）"));
+  report_error(r, ERR_BAD_BOOK);
+  return -1;
+}
+
+}  // namespace yomido

@@ -1,0 +1,236 @@
+#include "reader/book/disc.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/codeconv.h"
+#include "platform/files.h"
+#include "reader/commands/errors.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+constexpr int32_t PAGE_SIZE = 2048;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char text[1200];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  if (n < 0) return {};
+  return std::string(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+bool table_mode(const Reader& r) { return has_flag(r, DF_TABLE); }
+
+// Book position of a table entry's first byte, in 32 bits as the book's
+// positions are.
+int32_t block_position(int32_t start) { return static_cast<int32_t>(static_cast<uint32_t>(start) * 2048u); }
+
+ReadFile* file_of(Reader& r, int16_t handle) {
+  auto it = r.book.open_files.find(handle);
+  return it == r.book.open_files.end() ? nullptr : it->second.get();
+}
+
+// Handles are the reader's own numbers, the lowest free one from 3 up, as a
+// fresh process numbers its files: the debug lines then do not depend on
+// what the process inherited.
+constexpr int16_t FIRST_HANDLE = 3;
+
+int16_t keep_open(Reader& r, int fd) {
+  if (fd < 0) return -1;
+  auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+  int16_t handle = FIRST_HANDLE;
+  for (const auto& [taken, open] : r.book.open_files) {
+    if (taken != handle) break;
+    if (handle == INT16_MAX) {
+      errno = EMFILE;
+      return -1;
+    }
+    ++handle;
+  }
+  r.book.open_files[handle] = std::move(file);
+  return handle;
+}
+
+// The file position of a handle; -1 when it is not open.
+int64_t file_tell(Reader& r, int16_t handle) {
+  ReadFile* f = file_of(r, handle);
+  return f ? f->tell() : -1;
+}
+
+size_t read_current(Reader& r, unsigned char* dst, size_t n) {
+  ReadFile* f = file_of(r, r.book.current_handle);
+  return f ? f->read(dst, n) : 0;
+}
+
+// The name of the last path component has no "." of its own.
+bool lacks_extension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash);
+}
+
+}  // namespace
+
+int16_t open_exact(Reader& r, const std::string& name) { return keep_open(r, open_exact_fd(name)); }
+
+void close_handle(Reader& r, int16_t handle) { r.book.open_files.erase(handle); }
+
+int32_t file_seek(Reader& r, int16_t handle, int32_t offset, int origin) {
+  ReadFile* f = file_of(r, handle);
+  if (!f) return -1;
+  return static_cast<int32_t>(f->seek(offset, origin));
+}
+
+int16_t cdopen(Reader& r, const std::string& name) {
+  if (r.settings.drive_path.empty()) {
+    error_line(r, SJ("CD-ROM のドライブを設定してください"));
+    error_line(r, SJ("（環境変数 CDDRIVE、もしくは -D オプション）"));
+    report_error(r, ERR_NO_DRIVE);
+    errno = ENOENT;
+    return -1;
+  }
+  std::string path = r.settings.drive_path + name;
+  for (char& c : path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
+  int16_t handle = -1;
+  if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
+  else handle = keep_open(r, open_dos_fd(path));
+  int saved = errno;
+  if (debug_on(r)) r.io.output().printf("Open file %s as %d.\n", path.c_str(), handle);
+  errno = saved;
+  return handle;
+}
+
+int32_t cdtell(Reader& r) {
+  BookState& b = r.book;
+  if (b.current_handle < 0) {
+    error_line(r, "error in cdtell: file not open");
+    report_error(r, ERR_TELL_NOT_OPEN);
+    return -1;
+  }
+  int64_t pos = file_tell(r, b.current_handle);
+  if (!table_mode(r)) return static_cast<int32_t>(pos);
+  for (const FileEntry& entry : b.file_table())
+    if (entry.handle == b.current_handle) return static_cast<int32_t>(block_position(entry.start) + pos);
+  error_text(r, format("error in cdtell: file_table out (%d)\n", b.current_handle));
+  for (const FileEntry& entry : b.file_table())
+    error_text(r, format("%2d:%6ld:%s\n", entry.handle, static_cast<long>(entry.start), entry.name.c_str()));
+  report_error(r, ERR_TELL_TABLE);
+  return -1;
+}
+
+int32_t cdseek(Reader& r, int32_t offset, int origin) {
+  BookState& b = r.book;
+  if (debug_on(r))
+    r.io.output().printf("cdseek(%ld,%d) on %d\n", static_cast<long>(offset), origin, b.current_handle);
+  if (origin == 0 && table_mode(r)) {
+    std::vector<FileEntry>& table = b.file_table();
+    FileEntry* entry = nullptr;
+    for (size_t i = table.size(); i-- > 0;) {
+      if (block_position(table[i].start) <= offset) {
+        entry = &table[i];
+        break;
+      }
+    }
+    if (!entry) {
+      error_text(r, format("cdseek error at %ld(%ld:%ld)", static_cast<long>(offset),
+                           static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF)));
+      report_error(r, ERR_SEEK_NO_ENTRY);
+      return -1;
+    }
+    b.current_handle = entry->handle;
+    if (b.current_handle < 0) {
+      int16_t handle = cdopen(r, entry->name);
+      entry->handle = handle;
+      b.current_handle = handle;
+      if (handle < 0) {
+        error_system(r, entry->name, errno);
+        report_error(r, ERR_SEEK_OPEN);
+        return -1;
+      }
+    }
+    ReadFile* f = file_of(r, b.current_handle);
+    int64_t pos = f ? f->seek(static_cast<int64_t>(offset) - block_position(entry->start), 0) : -1;
+    if (pos < 0) {
+      error_text(r, format("cdseek error on %s at %ld", entry->name.c_str(), static_cast<long>(offset)));
+      report_error(r, ERR_SEEK_IN_FILE);
+      return -1;
+    }
+    return static_cast<int32_t>(pos);
+  }
+  int32_t pos = file_seek(r, b.current_handle, offset, origin);
+  if (pos < 0) {
+    if (origin != 0) return cdseek(r, cdtell(r), 0);
+    error_text(r, format("cdseek error at %ld(%ld:%ld) of %d", static_cast<long>(offset),
+                         static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF),
+                         b.current_handle));
+    report_error(r, ERR_SEEK);
+    return -1;
+  }
+  return pos;
+}
+
+int32_t seek_page(Reader& r, int32_t page) {
+  if (page >= 1) return cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(page - 1) * 2048u), 0);
+  error_text(r, format(SJ("ページ番号が不正です(%ld)\n").c_str(), static_cast<long>(page)));
+  report_error(r, ERR_BAD_PAGE);
+  return -1;
+}
+
+int cdbyte(Reader& r) {
+  unsigned char c;
+  if (read_current(r, &c, 1) == 1) return c;
+  if (debug_on(r)) r.io.output().write("cdbyte retry\n");
+  cdseek(r, cdtell(r), 0);
+  if (read_current(r, &c, 1) == 1) return c;
+  error_text(r, format(SJ("データ読み込みに失敗しました(BYTE:pos=%ld)\n").c_str(), static_cast<long>(cdtell(r))));
+  report_error(r, ERR_READ);
+  return 0;
+}
+
+unsigned cdword(Reader& r) {
+  int32_t p = cdtell(r);
+  unsigned char two[2];
+  if (read_current(r, two, 2) == 2) return two[0] * 256u + two[1];
+  if (debug_on(r)) r.io.output().write("cdword retry\n");
+  cdseek(r, p, 0);
+  unsigned high = static_cast<unsigned>(cdbyte(r));
+  unsigned low = static_cast<unsigned>(cdbyte(r));
+  return high * 256u + low;
+}
+
+uint32_t cddword(Reader& r) {
+  uint32_t high = cdword(r);
+  uint32_t low = cdword(r);
+  return high * 65536u + low;
+}
+
+int32_t read_position(Reader& r) {
+  uint32_t page = cddword(r);
+  uint32_t offset = cdword(r);
+  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+}
+
+int32_t read_bcd_position(Reader& r) {
+  unsigned w1 = cdword(r);
+  unsigned w2 = cdword(r);
+  unsigned w3 = cdword(r);
+  uint32_t page = static_cast<uint32_t>(bcd4(w1)) * 10000u + static_cast<uint32_t>(bcd4(w2));
+  uint32_t offset = static_cast<uint32_t>(bcd4(w3));
+  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+}
+
+int32_t bcd4(unsigned word) {
+  return static_cast<int32_t>((word & 0xF) + ((word >> 4) & 0xF) * 10 + ((word >> 8) & 0xF) * 100 +
+                              ((word >> 12) & 0xF) * 1000);
+}
+
+}  // namespace yomido

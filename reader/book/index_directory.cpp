@@ -1,0 +1,183 @@
+#include "reader/book/index_directory.h"
+
+#include "platform/codeconv.h"
+#include "reader/book/catalog.h"
+#include "reader/book/disc.h"
+#include "reader/book/jis.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+constexpr int16_t COMPOUND_DEFINITIONS = 0xFF;
+constexpr unsigned FIRST_SEARCH_INDEX = 0x80;
+
+// Opens the book when none is open, else goes back to its position 0. The
+// Heibonsha book's main file is the built-in table's "start" entry.
+void open_directory(Reader& r) {
+  BookState& b = r.book;
+  if (b.current_handle < 0) b.current_handle = open_book(r);
+  else cdseek(r, 0, 0);
+  if (has_flag(r, DF_HEIBONSHA)) b.builtin_table[0].handle = b.current_handle;
+}
+
+void set_page_count(Reader& r, uint32_t count) {
+  if constexpr (config::full) r.book.index_page_count = static_cast<int32_t>(count);
+}
+
+int32_t last_page(uint32_t start, uint32_t count) { return static_cast<int32_t>(start + count - 1u); }
+
+// A compound definition's title: 30 bytes in English mode (a 0 written as a
+// blank), else 15 JIS codes.
+void write_compound_title(Reader& r, OutputStream& out) {
+  if (has_flag(r, DF_ENGLISH)) {
+    for (int i = 0; i < 30; ++i) {
+      int c = cdbyte(r);
+      out.put(c == 0 ? ' ' : static_cast<char>(c));
+    }
+    return;
+  }
+  for (int i = 0; i < 15; ++i) {
+    uint16_t sjis = jis_to_sjis(static_cast<uint16_t>(cdword(r)));
+    out.put(static_cast<char>(sjis >> 8));
+    out.put(static_cast<char>(sjis & 0xFF));
+  }
+}
+
+}  // namespace
+
+int32_t find_index(Reader& r, int16_t id) {
+  open_directory(r);
+  if (id < 0) return 0;
+  unsigned records = cdword(r);
+  cdseek(r, 14, 1);
+  int64_t k = 1;  // compound definitions are numbered across 0xFF records
+  for (unsigned i = 0; i < records; ++i) {
+    if (cdbyte(r) != id) {
+      cdseek(r, 15, 1);
+      continue;
+    }
+    cdseek(r, 1, 1);
+    uint32_t start = cddword(r);
+    set_page_count(r, cddword(r));
+    if (id != COMPOUND_DEFINITIONS) return static_cast<int32_t>(start);
+    int32_t back = cdtell(r);
+    seek_page(r, static_cast<int32_t>(start));
+    unsigned definitions = cdword(r);
+    cdseek(r, 14, 1);
+    for (unsigned d = 0; d < definitions; ++d, ++k) {
+      int subs = cdbyte(r);
+      cdseek(r, 31, 1);
+      if (k != r.settings.compound_number) {
+        cdseek(r, subs * 16, 1);
+        continue;
+      }
+      for (int j = 0; j < subs; ++j) {
+        int sub_id = cdbyte(r);
+        r.settings.index_id = static_cast<int16_t>(sub_id);
+        if (static_cast<unsigned>(sub_id) >= FIRST_SEARCH_INDEX) {
+          cdseek(r, 1, 1);
+          uint32_t sub_start = cddword(r);
+          set_page_count(r, cddword(r));
+          return static_cast<int32_t>(sub_start);
+        }
+        cdseek(r, 15, 1);
+      }
+      return 0;
+    }
+    cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(back) + 6u), 0);
+  }
+  return 0;
+}
+
+void index_name(Reader& r, int id) {
+  if constexpr (config::lite) return;
+  const std::string* name;
+  switch (id) {
+    case 0x00: name = &SJ("本文"); break;
+    case 0x01: name = &SJ("メニュー"); break;
+    case 0x02: name = &SJ("著作権表示"); break;
+    case 0x03: name = &SJ("条件検索見出し"); break;
+    case 0x04: name = &SJ("前方一致（かな）見出し"); break;
+    case 0x05: name = &SJ("前方一致見出し"); break;
+    case 0x06: name = &SJ("後方一致（かな）見出し"); break;
+    case 0x07: name = &SJ("後方一致見出し"); break;
+    case 0x08: name = &SJ("前方一致（英字）見出し"); break;
+    case 0x09: name = &SJ("後方一致（英字）見出し"); break;
+    case 0x0A: name = &SJ("条件検索（その他）見出し"); break;
+    case 0x0B: name = &SJ("分類番号見出し"); break;
+    case 0x0C: name = &SJ("複合検索見出し"); break;
+    case 0x0F: name = &SJ("* 図版一覧"); break;
+    case 0x30: name = &SJ("* かなインデックス"); break;
+    case 0x60: name = &SJ("* 表記インデックス"); break;
+    case 0x70: name = &SJ("後方一致（かな）インデックス"); break;
+    case 0x71: name = &SJ("後方一致インデックス"); break;
+    case 0x72: name = &SJ("後方一致（英字）インデックス"); break;
+    case 0x80: name = &SJ("条件検索インデックス"); break;
+    case 0x90: name = &SJ("前方一致（かな）インデックス"); break;
+    case 0x91: name = &SJ("前方一致インデックス"); break;
+    case 0x92: name = &SJ("前方一致（英字）インデックス"); break;
+    case 0xA0: name = &SJ("分類番号インデックス"); break;
+    case 0xA1: name = &SJ("複合検索インデックス"); break;
+    case 0xD0: name = &SJ("* 音声／図データ"); break;
+    case 0xD1: name = &SJ("* 図版データ"); break;
+    case 0xFF: name = &SJ("複合検索定義"); break;
+    default:
+      if (id >= 0x73 && id <= 0x7F) name = &SJ("後方一致（その他）インデックス");
+      else if (id >= 0x81 && id <= 0x8F) name = &SJ("条件検索（その他）インデックス");
+      else if (id >= 0x93 && id <= 0x9F) name = &SJ("前方一致（その他）インデックス");
+      else if (id >= 0xF1 && id <= 0xF4) name = &SJ("* 外字");
+      else name = &SJ("？");
+  }
+  OutputStream& out = r.io.output();
+  out.write(*name);
+  out.put('\n');
+}
+
+void list_indexes(Reader& r) {
+  if constexpr (config::lite) return;
+  OutputStream& out = r.io.output();
+  open_directory(r);
+  int64_t k = 1;
+  unsigned records = cdword(r);
+  cdseek(r, 14, 1);
+  out.write(SJ("INDEX:START -  END\t内容（*:未対応）\n"));
+  for (unsigned i = 0; i < records; ++i) {
+    int id = cdbyte(r);
+    out.printf(" 0x%02X:", id);
+    cdseek(r, 1, 1);
+    uint32_t start = cddword(r);
+    out.printf("%6ld-", static_cast<long>(static_cast<int32_t>(start)));
+    uint32_t count = cddword(r);
+    out.printf("%5ld\t", static_cast<long>(last_page(start, count)));
+    index_name(r, id);
+    if (id == COMPOUND_DEFINITIONS) {
+      int32_t back = cdtell(r);
+      seek_page(r, static_cast<int32_t>(start));
+      unsigned definitions = cdword(r);
+      cdseek(r, 14, 1);
+      for (unsigned d = 0; d < definitions; ++d) {
+        int subs = cdbyte(r);
+        cdseek(r, 1, 1);
+        out.printf("+\t\t  -X%lld:\t", static_cast<long long>(k++));
+        write_compound_title(r, out);
+        out.put('\n');
+        for (int j = 0; j < subs; ++j) {
+          int sub_id = cdbyte(r);
+          out.printf("|0x%02X:", sub_id);
+          cdseek(r, 1, 1);
+          uint32_t s = cddword(r);
+          out.printf("%6ld-", static_cast<long>(static_cast<int32_t>(s)));
+          uint32_t p = cddword(r);
+          out.printf("%5ld\t", static_cast<long>(last_page(s, p)));
+          cdseek(r, 6, 1);
+          index_name(r, sub_id);
+        }
+      }
+      cdseek(r, back, 0);
+    }
+    cdseek(r, 6, 1);
+  }
+}
+
+}  // namespace yomido

@@ -1,0 +1,80 @@
+#include "reader/gaiji/gaiji_text.h"
+
+#include <cstdio>
+
+#include "reader/gaiji/gaiji_table.h"
+#include "reader/gaiji/jis.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+// Half-width forms of the kana 0x21..0x74 of rows 0x24 and 0x25: JIS X 0201
+// katakana, voiced kana with ﾞ (0xDE), semi-voiced with ﾟ (0xDF). ヮ, ヰ and
+// ヱ have no half-width form and stay full-width katakana.
+constexpr uint16_t HALFWIDTH_KANA[0x74 - 0x21 + 1] = {
+    0x00A7, 0x00B1, 0x00A8, 0x00B2, 0x00A9, 0x00B3, 0x00AA, 0x00B4, 0x00AB, 0x00B5,  // ァア..ォオ
+    0x00B6, 0xB6DE, 0x00B7, 0xB7DE, 0x00B8, 0xB8DE, 0x00B9, 0xB9DE, 0x00BA, 0xBADE,  // カガ..コゴ
+    0x00BB, 0xBBDE, 0x00BC, 0xBCDE, 0x00BD, 0xBDDE, 0x00BE, 0xBEDE, 0x00BF, 0xBFDE,  // サザ..ソゾ
+    0x00C0, 0xC0DE, 0x00C1, 0xC1DE, 0x00AF, 0x00C2, 0xC2DE, 0x00C3, 0xC3DE, 0x00C4,  // タダ..ト
+    0xC4DE,                                                                          // ド
+    0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9,                                          // ナ..ノ
+    0x00CA, 0xCADE, 0xCADF, 0x00CB, 0xCBDE, 0xCBDF, 0x00CC, 0xCCDE, 0xCCDF,          // ハバパ..フブプ
+    0x00CD, 0xCDDE, 0xCDDF, 0x00CE, 0xCEDE, 0xCEDF,                                  // ヘベペ ホボポ
+    0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3,                                          // マ..モ
+    0x00AC, 0x00D4, 0x00AD, 0x00D5, 0x00AE, 0x00D6,                                  // ャヤュユョヨ
+    0x00D7, 0x00D8, 0x00D9, 0x00DA, 0x00DB,                                          // ラ..ロ
+    0x838E, 0x00DC, 0x8390, 0x8391, 0x00A6, 0x00DD, 0xB3DE,                          // ヮワヰヱヲンヴ
+};
+static_assert(sizeof HALFWIDTH_KANA / sizeof HALFWIDTH_KANA[0] == 84);
+
+struct Punctuation {
+  uint16_t code;
+  uint8_t byte;
+};
+constexpr Punctuation HALFWIDTH_PUNCTUATION[] = {
+    {0x2122, 0xA4}, {0x2123, 0xA1}, {0x2126, 0xA5}, {0x212B, 0xDE}, {0x212C, 0xDF},
+    {0x213C, 0xB0}, {0x213E, 0x2D}, {0x2156, 0xA2}, {0x2157, 0xA3},
+};
+
+uint16_t halfwidth_kana(uint16_t code) { return HALFWIDTH_KANA[(code & 0xFF) - 0x21]; }
+
+bool is_kana(uint16_t code) {
+  return (code >= 0x2421 && code <= 0x2474) || (code >= 0x2521 && code <= 0x2574);
+}
+
+// The form of a JIS X 0208 code in narrow text.
+uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
+  for (unsigned b = 0x20; b <= 0x7E; ++b) {
+    if ((hankaku_jis_table[b] & ~HANKAKU_SYMBOL) == code) return static_cast<uint16_t>(b);
+  }
+  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return sjis;
+  if (is_kana(code)) return halfwidth_kana(code);
+  for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
+    if (p.code == code) return p.byte;
+  }
+  return sjis;
+}
+
+}  // namespace
+
+void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
+  if (code == 0) return;
+  auto signed_code = static_cast<int16_t>(code);
+  if (signed_code < 0x2121 || signed_code > 0x7E7E) {
+    if (auto replacement = gaiji_lookup(r, code)) {
+      out += *replacement;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "[%04X]", code);
+      out += hex;
+    }
+    return;
+  }
+  uint16_t s = jis_to_sjis(code);
+  if ((r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP)) s = narrow_form(r, code, s);
+  if (s >> 8) out += static_cast<char>(s >> 8);
+  out += static_cast<char>(s & 0xFF);
+}
+
+}  // namespace yomido

@@ -1,0 +1,326 @@
+#include "reader/search/index_walk.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/codeconv.h"
+#include "reader/book/disc.h"
+#include "reader/commands/errors.h"
+#include "reader/render/show_text.h"
+#include "reader/search/normalise.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+// Entry types of grouped pages.
+constexpr int ENTRY_PLAIN = 0x00;
+constexpr int ENTRY_GROUP_HEAD = 0x80;
+constexpr int ENTRY_MEMBER = 0xC0;
+
+constexpr int32_t REFERENCE_SIZE = 6;
+constexpr int32_t NO_HEADING = 0;
+constexpr int32_t OWN_HEADINGS = -1;  // members carry their own headings
+
+// A page's entries are walked on; the walk is over; an error was ignored.
+constexpr int GO_ON = 1;
+constexpr int WALK_OVER = 0;
+constexpr int IGNORED_ERROR = -1;
+
+bool conditional(const Reader& r) { return has_flag(r, DF_CONDITIONAL); }
+bool thesaurus(const Reader& r) { return has_flag(r, DF_THESAURUS); }
+bool odd_index(const Reader& r) { return (r.settings.index_id & 1) != 0; }
+
+void skip(Reader& r, int32_t bytes) { cdseek(r, bytes, 1); }
+
+void trace_count(Reader& r, unsigned count) {
+  if (debug_on(r)) r.io.output().printf(SJ("%d エントリ\n").c_str(), static_cast<int>(count));
+}
+
+// "<項目一覧>" and the headings from there on.
+void show_item_list(Reader& r, int32_t heading) {
+  r.io.output().write(SJ("<項目一覧>\n"));
+  cdseek(r, heading, 0);
+  show_text(r, r.settings.lines_per_screen);
+}
+
+// Shows an item's text and comes back to where the page is being read.
+void show_item(Reader& r, int32_t text) {
+  int32_t back = cdtell(r);
+  cdseek(r, text, 0);
+  show_text(r, 0);
+  cdseek(r, back, 0);
+}
+
+int stop_at_page(Reader& r, int page_id, int32_t page) {
+  if constexpr (config::full) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\nStop at %02X index, page %ld\n", page_id, static_cast<long>(page));
+    error_text(r, text);
+    error_line(r, SJ("上のメッセージと共に"));
+  }
+  report_error(r, ERR_PAGE_KIND);
+  return IGNORED_ERROR;
+}
+
+int stop_on_entry(Reader& r, int32_t page, int32_t position, int type) {
+  if constexpr (config::full) {
+    char text[80];
+    std::snprintf(text, sizeof text, "\nStop on page %ld(0x%ld), %02X\n", static_cast<long>(page),
+                  static_cast<long>(position), type);
+    error_text(r, text);
+    error_line(r, SJ("上のメッセージと共に"));
+  }
+  report_error(r, ERR_ENTRY_KIND);
+  return IGNORED_ERROR;
+}
+
+// A child page that the walk has entered before, or one too deep down, is a
+// damaged index: reported like a page the walk cannot handle.
+int descend(Reader& r, int32_t child) {
+  SearchState& s = r.search;
+  if (s.walk_depth >= MAX_WALK_DEPTH || !s.walk_visited.insert(child).second) {
+    seek_page(r, child);
+    return stop_at_page(r, cdbyte(r), child);
+  }
+  ++s.walk_depth;
+  int result = search_page(r, child);
+  --s.walk_depth;
+  return result;
+}
+
+int upper_page(Reader& r) {
+  int key_length = cdbyte(r);
+  unsigned count = cdword(r);
+  trace_count(r, count);
+  for (unsigned i = 0; i < count; ++i) {
+    int cmp = compare_entry(r, key_length, *r.search.normal_key);
+    auto child = static_cast<int32_t>(cddword(r));
+    if (cmp > 1) continue;
+    int32_t back = cdtell(r);
+    if (descend(r, child) == WALK_OVER) return WALK_OVER;
+    cdseek(r, back, 0);
+  }
+  return GO_ON;
+}
+
+int leaf_page(Reader& r) {
+  SearchState& s = r.search;
+  cdbyte(r);
+  unsigned count = cdword(r);
+  trace_count(r, count);
+  for (unsigned i = 0; i < count; ++i) {
+    int length = cdbyte(r);
+    int cmp = compare_entry(r, length, *s.normal_key);
+    if (cmp < 0) {
+      if (thesaurus(r)) return WALK_OVER;
+      skip(r, REFERENCE_SIZE);
+      show_item_list(r, read_position(r));
+      return WALK_OVER;
+    }
+    if (cmp > 0) {
+      skip(r, 2 * REFERENCE_SIZE);
+      continue;
+    }
+    s.text_pos = read_position(r);
+    skip(r, REFERENCE_SIZE);
+    show_item(r, s.text_pos);
+  }
+  return GO_ON;
+}
+
+// A member of a matching group: full lists are written out first, so a
+// damaged page cannot overrun the list.
+void add_hit(Reader& r, int32_t text, int32_t heading) {
+  if (r.search.hit_list.size() >= HIT_LIST_SIZE) show_hits(r);
+  r.search.hit_list.push_back({text, heading});
+}
+
+// One grouped page's entries; GO_ON when the walk goes on with the next page.
+int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
+  SearchState& s = r.search;
+  cdbyte(r);
+  unsigned count = cdword(r);
+  trace_count(r, count);
+  for (unsigned i = 0; i < count; ++i) {
+    int32_t type_pos = cdtell(r);
+    int type = cdbyte(r);
+    if (debug_on(r)) r.io.output().printf("%02X:%ld ", type, static_cast<long>(type_pos));
+    if (type == ENTRY_PLAIN) {
+      if (!s.hit_list.empty()) show_hits(r);
+      int length = cdbyte(r);
+      int cmp = compare_entry(r, length, *s.normal_key);
+      s.text_pos = read_position(r);
+      s.heading_pos = read_position(r);
+      if (cmp > 0) {
+        s.heading_pos = NO_HEADING;
+      } else if (cmp < 0) {
+        if (thesaurus(r) || conditional(r)) return WALK_OVER;
+        show_item_list(r, s.heading_pos);
+        return WALK_OVER;
+      } else {
+        show_item(r, s.text_pos);
+      }
+    } else if (type == ENTRY_GROUP_HEAD) {
+      if (!s.hit_list.empty()) show_hits(r);
+      int length = cdbyte(r);
+      if (conditional(r)) skip(r, 2);
+      unsigned members = cdword(r);
+      group_cmp = compare_entry(r, length, *s.normal_key);
+      if (group_cmp < 0) {
+        if (thesaurus(r) || conditional(r)) return WALK_OVER;
+        continue;
+      }
+      s.heading_pos = NO_HEADING;
+      if (!conditional(r)) continue;
+      if (group_cmp != 0) {
+        if (!odd_index(r)) skip(r, REFERENCE_SIZE);
+        continue;
+      }
+      if (members == 0) r.io.output().write(SJ("たくさんあります\n"));
+      else r.io.output().printf(SJ("%d個あります\n").c_str(), static_cast<int>(members));
+      s.heading_pos = odd_index(r) ? OWN_HEADINGS : read_position(r);
+      s.hit_list.clear();
+    } else if (type == ENTRY_MEMBER && conditional(r)) {
+      if (debug_on(r)) r.io.output().put('\n');
+      if (s.heading_pos != NO_HEADING) {
+        int32_t text = read_position(r);
+        int32_t heading = odd_index(r) ? read_position(r) : 0;
+        add_hit(r, text, heading);
+      } else {
+        skip(r, odd_index(r) ? 2 * REFERENCE_SIZE : REFERENCE_SIZE);
+      }
+    } else if (type == ENTRY_MEMBER) {
+      // Members hold the spellings that fold to their group's key: they are
+      // compared with the key as typed.
+      int length = cdbyte(r);
+      int cmp = compare_entry(r, length, *s.search_key);
+      s.text_pos = read_position(r);
+      s.heading_pos = read_position(r);
+      if (group_cmp > 0 || cmp > 0) {
+        s.heading_pos = NO_HEADING;
+      } else if (cmp < 0) {
+        if (thesaurus(r)) return WALK_OVER;
+        show_item_list(r, s.heading_pos);
+        return WALK_OVER;
+      } else {
+        show_item(r, s.text_pos);
+      }
+    } else {
+      return stop_on_entry(r, page, type_pos, type);
+    }
+  }
+  if (!s.hit_list.empty()) {
+    show_hits(r);
+    return GO_ON;
+  }
+  // A matching group whose members carry their own headings and begin on
+  // the next page has nothing to list here: the walk goes on there.
+  if (s.heading_pos != NO_HEADING && s.heading_pos != OWN_HEADINGS) {
+    if (thesaurus(r)) return WALK_OVER;
+    show_item_list(r, s.heading_pos);
+    return WALK_OVER;
+  }
+  return GO_ON;
+}
+
+// Whether a page begins inside the file that holds it. Past the end of the
+// book every read fails, and with errors ignored gives 0 bytes for ever.
+bool page_in_book(Reader& r, int32_t page) {
+  seek_page(r, page);
+  int32_t start = cdtell(r);
+  cdseek(r, 0, 2);
+  return start < cdtell(r);
+}
+
+}  // namespace
+
+PageKind page_kind(int page_id) {
+  switch (page_id) {
+    case 0x00: case 0x20: case 0x40: case 0x60: return PageKind::upper;
+    case 0x80: case 0xA0: case 0xC0: case 0xE0: return PageKind::leaf;
+    case 0x90: case 0xB0: case 0xD0: return PageKind::grouped;
+    default: return PageKind::other;
+  }
+}
+
+int compare_entry(Reader& r, int length, const std::string& key) {
+  std::string entry(static_cast<size_t>(std::max(length, 0)), '\0');
+  for (char& c : entry) c = static_cast<char>(cdbyte(r));
+  if (has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH)) {
+    for (size_t i = 0; i < entry.size(); i += 2) {
+      if (entry[i] == 0x25) entry[i] = 0x24;
+    }
+  }
+  size_t a = key.size();
+  size_t n = std::min(a, entry.size());
+  int diff = 0;
+  for (size_t i = 0; i < n; ++i) {
+    diff = static_cast<uint8_t>(key[i]) - static_cast<uint8_t>(entry[i]);
+    if (diff != 0 || entry[i] == '\0') break;
+  }
+  int result;
+  if (a == entry.size()) result = 2 * diff;
+  else if (a > entry.size()) result = diff == 0 ? 1 : 2 * diff;
+  else result = diff == 0 ? -1 : 2 * diff;
+  if (debug_on(r)) {
+    OutputStream& out = r.io.output();
+    print_key(r, out, key);
+    out.put(' ');
+    print_key(r, out, entry);
+    out.printf(". %d\n", result);
+  }
+  return result;
+}
+
+int search_page(Reader& r, int32_t page) {
+  r.search.heading_pos = NO_HEADING;
+  int group_cmp = 1;
+  for (;;) {
+    seek_page(r, page);
+    int page_id = cdbyte(r);
+    if (debug_on(r)) r.io.output().printf("Page %ld, ID=%02X\n", static_cast<long>(page), page_id);
+    switch (page_kind(page_id)) {
+      case PageKind::upper: return upper_page(r);
+      case PageKind::leaf: return leaf_page(r);
+      case PageKind::grouped: {
+        int result = grouped_entries(r, page, group_cmp);
+        if (result != GO_ON) return result;
+        ++page;
+        if (!page_in_book(r, page)) return WALK_OVER;
+        break;
+      }
+      case PageKind::other: return stop_at_page(r, page_id, page);
+    }
+  }
+}
+
+void show_hits(Reader& r) {
+  SearchState& s = r.search;
+  OutputStream& out = r.io.output();
+  int32_t back = cdtell(r);
+  if (s.heading_pos >= 0) cdseek(r, s.heading_pos, 0);
+  for (const Hit& hit : s.hit_list) {
+    out.put('<');
+    if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
+    show_text(r, 1);
+    out.printf("|%ld>\n", static_cast<long>(hit.text));
+  }
+  if (s.heading_pos >= 0) s.heading_pos = cdtell(r);
+  cdseek(r, back, 0);
+  s.hit_list.clear();
+}
+
+void walk_index(Reader& r, int32_t start_page) {
+  SearchState& s = r.search;
+  s.hit_list.clear();
+  for (int32_t page = start_page;; ++page) {
+    if (page != start_page && !page_in_book(r, page)) return;
+    s.walk_visited.clear();
+    s.walk_visited.insert(page);
+    s.walk_depth = 0;
+    if (search_page(r, page) == WALK_OVER) return;
+  }
+}
+
+}  // namespace yomido

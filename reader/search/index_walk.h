@@ -1,0 +1,37 @@
+// Walking a book's index pages: comparing entries with the keys, showing
+// exact matches, the hit list of grouped indexes and the item list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace yomido {
+
+struct Reader;
+
+// Page IDs of index pages by kind.
+enum class PageKind { upper, leaf, grouped, other };
+PageKind page_kind(int page_id);
+
+// A descent through upper pages deeper than this is a damaged index.
+inline constexpr int MAX_WALK_DEPTH = 32;
+
+// Reads the next `length` bytes (an entry's key) and compares `key` with
+// them: 0 equal, -1 the entry starts with the key and is longer, 1 the key
+// starts with the entry and is longer, <= -2 the key sorts before the
+// entry, >= 2 after it.
+int compare_entry(Reader& r, int length, const std::string& key);
+
+// Walks one page and what lies below it (a grouped page also the pages
+// after it): 0 the walk is over, 1 no decision, -1 an error was reported
+// and errors are ignored.
+int search_page(Reader& r, int32_t page);
+
+// Writes the collected hits, one line each, and empties the list.
+void show_hits(Reader& r);
+
+// The walk from an index's start page on, page after page, until a page
+// decides or the book's file ends.
+void walk_index(Reader& r, int32_t start_page);
+
+}  // namespace yomido
