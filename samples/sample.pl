@@ -54,9 +54,10 @@ sub euc {
     return $bytes;
 }
 
-# Reads a source file: a list of [where, line] without comments.
+# Reads a source file: a list of [where, line] without comments and blank
+# lines.
 sub read_source {
-    my ($file, $keep_blank) = @_;
+    my ($file) = @_;
     open(my $in, '<:raw', $file) or die "$0: $file: $!\n";
     my @lines;
     while (my $raw = <$in>) {
@@ -64,7 +65,7 @@ sub read_source {
         die "$0: $file:$.: not UTF-8\n" if !defined $line;
         $line =~ s/\r?\n\z//;
         next if $line =~ /^#/;
-        next if $line =~ /^\s*$/ && !$keep_blank;
+        next if $line =~ /^\s*$/;
         push(@lines, ["$file:$.: ", $line]);
     }
     close($in);
@@ -213,15 +214,12 @@ for my $page (@menu_pages) {
     my $first = 1;
     for (@{$page->{lines}}) {
         ($where, my $line) = @$_;
-        my @lines = ([$line, 0]);
-        if ($line =~ /^(\s*)\@sections\s*$/) {
-            @lines = map { ["{$_->{name}|" . heading_of($entries[$_->{first}]) . '}', 0] }
-                     @sections;
-            $_->[1] = length($1) for @lines;
-        }
-        for (@lines) {
-            my ($l, $blanks) = @$_;
-            $blanks = length($1) if $l =~ s/^(\s+)//;
+        $line =~ s/^(\s*)//;
+        my $blanks = length($1);
+        my @lines = ($line);
+        @lines = map { "{$_->{name}|" . heading_of($entries[$_->{first}]) . '}' } @sections
+            if $line =~ /^\@sections\s*$/;
+        for my $l (@lines) {
             if ($first) {
                 fail('a menu page begins with its title at the left edge') if $blanks;
             } else {
