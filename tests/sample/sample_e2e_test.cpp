@@ -260,6 +260,46 @@ TEST_F(SampleBook, GaijiShowsThroughTheReplacementTable) {
   }
 }
 
+// The bitmap of A121 from the book's font file, drawn as text; the same
+// text, with the character line turned into a replacement, is a list that
+// dmpmake makes the sample's own table from.
+TEST_F(SampleBook, GaijiDumpEditsIntoTheReplacementTable) {
+  const std::string font = kBook + "/sample/gaiji/gai16f";
+  RunResult dump = reader({"-$" + font});
+  const std::string expected =
+      "* GAIJI width=16, hight=16, code=A121-, 1 chars\n"
+      "*A121\t\n"
+      "\n"
+      "   O    O    O  \n"
+      "  O    O    O   \n"
+      "  O    O    O   \n"
+      "   O    O    O  \n"
+      "    O    O    O \n"
+      "    O    O    O \n"
+      "   O    O    O  \n"
+      "\n"
+      "O              O\n"
+      "O              O\n"
+      " O            O \n"
+      "  OO        OO  \n"
+      "    OOOOOOOO    \n"
+      "\n"
+      "\n"
+      "* GAIJI code=-A121\n";
+  EXPECT_EQ(dump.out, expected);
+  EXPECT_EQ(dump.err, "");
+  EXPECT_EQ(dump.status, 0);
+
+  std::string list = dump.out;
+  size_t line = list.find("*A121\t");
+  ASSERT_NE(line, std::string::npos);
+  list.replace(line, 6, "A121\t" + sj("〔温泉マーク〕"));
+  TempDir dir;
+  RunResult made = run({program_path("dmpmake"), {dir.write("onsen.txt", list), dir.file("onsen.DMP")}, {}});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(read_file(dir.file("onsen.DMP")), read_file(kBook + "/gaiji.DMP"));
+}
+
 // The compact program reads the sample the same way.
 TEST_F(SampleBook, CompactReaderShowsTheSameText) {
   for (const char* word : {"かな", "ゆき", "-M"}) {
