@@ -23,12 +23,14 @@ build: configure
 sample: build
 	@cmake --build $(BUILD) --target sample
 
-# The main job: a search in the sample book. The reader reads and writes
-# Shift-JIS; iconv turns the word into it and the output back to UTF-8.
-RUN_WORD = おんせん
+# The main job: a search in the sample book, written in the console's code
+# (CDCODE, else the locale's; UTF-8 when neither names one, as under C).
+# The word おんせん is given as its JIS codes, the same bytes in every code.
+RUN_WORD = [242A][2473][243B][2473]
 run: sample
-	@$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 \
-	  "$$(printf '%s' '$(RUN_WORD)' | iconv -f UTF-8 -t CP932)" | iconv -f CP932 -t UTF-8
+	@locale="$${LC_ALL:-$${LC_CTYPE:-$$LANG}}"; \
+	case "$$CDCODE:$$locale" in :|:C|:POSIX) export CDCODE=UTF-8;; esac; \
+	$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 '$(RUN_WORD)'
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
