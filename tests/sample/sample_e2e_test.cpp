@@ -260,6 +260,19 @@ TEST_F(SampleBook, GaijiShowsThroughTheReplacementTable) {
   }
 }
 
+// What `make run` shows: the same search on a UTF-8 console, the word
+// given as its JIS codes; the output comes in UTF-8.
+TEST_F(SampleBook, RunSearchOnAUtf8Console) {
+  RunResult r = run({yomido_path(),
+                     {"-D" + kBook, "-G" + kBook + "/gaiji.DMP", "-L2", "[242A][2473][243B][2473]"},
+                     {{"CDCODE", "UTF-8"}}});
+  EXPECT_EQ(masked(sj(r.out)), sj("おんせん【温泉】\n 地中から湧き出る、温かい湯。また、その湯に入れる所。\n"
+                                  " 地図では〔温泉マーク〕の記号で示される。<湯|#>も見よ。\n\n<次項目:#>\n\n"
+                                  "<項目一覧>\nおかし【お菓子】\nおかね【お金】\n\n<次項目:#>\n\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 // The bitmap of A121 from the book's font file, drawn as text; the same
 // text, with the character line turned into a replacement, is a list that
 // dmpmake makes the sample's own table from.
