@@ -27,7 +27,10 @@ sample: build
 # (CDCODE, else the locale's; UTF-8 when neither names one, as under C).
 # The word おんせん is given as its JIS codes, the same bytes in every code.
 RUN_WORD = [242A][2473][243B][2473]
-run: sample
+run: configure
+	@echo "Building the reader and the sample book (log: $(BUILD)/run-build.log) ..."
+	@cmake --build $(BUILD) -j $(JOBS) --target yomido sample >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; exit 1; }
 	@locale="$${LC_ALL:-$${LC_CTYPE:-$$LANG}}"; \
 	case "$$CDCODE:$$locale" in :|:C|:POSIX) export CDCODE=UTF-8;; esac; \
 	$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 '$(RUN_WORD)'

@@ -62,11 +62,20 @@ class Terminal {
   void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
 
   // Reads until the program closes the terminal, then its exit status.
+  // A program that does not end within 10 s of falling silent is killed, so
+  // a lost keystroke fails the test instead of hanging it.
   int finish() {
     while (read_some(10000)) {
     }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 50) {
+      if (waited_ms >= 10000) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      usleep(50 * 1000);
+    }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
