@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup configure build run test install clean
+.PHONY: all setup configure build run test install bench clean
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 # The programs to $(DESTDIR)$(PREFIX)/bin, their pages to .../share/man/man1.
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Benchmarks (bench/), each reporting its ratios measured in one run.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target bench
 
 clean:
 	rm -rf $(BUILD)
