@@ -116,7 +116,9 @@ void run_option(Reader& r, const std::string& word) {
       break;
     case 'Y': s.cut_length = parse_number(arg); break;
     case 'Z': s.max_search_length = low16(parse_number(arg)); break;
-    default: wrong_option(r, word); break;
+    default:
+      if constexpr (config::full) wrong_option(r, word);
+      break;
   }
 }
 

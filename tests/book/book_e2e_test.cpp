@@ -204,8 +204,12 @@ TEST(TableMode, BoundaryOfTheFirstFileOfTheBuiltInTable) {
     EXPECT_EQ(r.out, "close -1\nOpen file " + d.opened("catalogs") + " as -1.\nOpen file " + d.opened("catalog") +
                          " as -1.\nOpen file " + d.opened("catalog/catalog1") + " as 3.\nOpen file " + start +
                          " as 3.\ncdseek(2047,0) on 3\n"
-                         "cdseek(0,0) on 3\ncdseek(2048,0) on 3\nOpen file " +
-                         d.opened("index/kana.idx") + " as 4.\nclose 3(start)\nclose 4(index/kana.idx)\n")
+                         // The word at 2047 joins the last byte of start and the first of kana.idx.
+                         "cdword retry\ncdseek(2047,0) on 3\ncdbyte retry\ncdseek(2048,0) on 3\nOpen file " +
+                         d.opened("index/kana.idx") + " as 4.\n[004B]\x9E\xC8\x8C}<<End of data>>\n" +
+                         sj("\n<次項目:2053>\n\n") + "cdseek(0,0) on 4\ncdseek(2048,0) on 3\n" + sj("本文") +
+                         "<<End of data>>\n" + sj("\n<次項目:2052>\n\n") +
+                         "close 3(start)\nclose 4(index/kana.idx)\n")
         << (upper ? "upper case" : "lower case");
   }
 }
