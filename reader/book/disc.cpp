@@ -42,9 +42,8 @@ ReadFile* file_of(Reader& r, int16_t handle) {
 // what the process inherited.
 constexpr int16_t FIRST_HANDLE = 3;
 
-int16_t keep_open(Reader& r, int fd) {
-  if (fd < 0) return -1;
-  auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+int16_t keep_open(Reader& r, std::unique_ptr<ReadFile> file) {
+  if (!file) return -1;
   int16_t handle = FIRST_HANDLE;
   for (const auto& [taken, open] : r.book.open_files) {
     if (taken != handle) break;
@@ -78,7 +77,11 @@ bool lacks_extension(const std::string& path) {
 
 }  // namespace
 
-int16_t open_exact(Reader& r, const std::string& name) { return keep_open(r, open_exact_fd(name)); }
+int16_t open_exact(Reader& r, const std::string& name) {
+  int fd = open_exact_fd(name);
+  if (fd < 0) return -1;
+  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read));
+}
 
 void close_handle(Reader& r, int16_t handle) { r.book.open_files.erase(handle); }
 
@@ -102,7 +105,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
   int16_t handle = -1;
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
-  else handle = keep_open(r, open_dos_fd(path));
+  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
   int saved = errno;
   if (debug_on(r)) r.io.output().printf("Open file %s as %d.\n", path.c_str(), handle);
   errno = saved;

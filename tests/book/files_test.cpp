@@ -83,12 +83,10 @@ TEST(OpenFiles, DirectoriesAreRefusedAsDosRefusedThem) {
   errno = 0;
   EXPECT_EQ(open_exact_fd(d.path() + "/catalog"), -1);
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(open_dos_fd(d.path() + "/CATALOG"), -1);
+  EXPECT_EQ(open_dos_file(d.path() + "/CATALOG"), nullptr);
   EXPECT_EQ(open_exact_fd(d.path() + "/nothing"), -1);
   EXPECT_EQ(errno, ENOENT);
-  int fd = open_dos_fd(d.path() + "/CATALOG/CATALOG1");
-  ASSERT_GE(fd, 0);
-  ReadFile f(fd);
+  EXPECT_NE(open_dos_file(d.path() + "/CATALOG/CATALOG1"), nullptr);
 }
 
 TEST(OpenFiles, ExactNamesAreNotLookedUp) {
