@@ -184,3 +184,59 @@ TEST(Options, LetterCaseAndSlashAreAlike) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+const std::string CONTACT = sj(
+    "お手数ですが、作者に以下の点をご連絡ください\n・使用しているＣＤ\n・環境変数、オプション、引数\n"
+    "・本プログラムのバージョン：1995/07/18\n");
+
+TEST(Errors, AnErrorEndsOnlyItsCommand) {
+  TempDir t;
+  std::string book = t.write("book", std::string(4096, '\0'));
+  // -P without a page: the book opens, seek_page(0) fails; -K3 and -A still run.
+  RunResult r = yomido({"-N" + book, "-P", "-K3", "-A"});
+  std::string failure = sj("ページ番号が不正です(0)\n") + "error 8.\n" + CONTACT;
+  ASSERT_EQ(r.out.substr(0, failure.size()), failure);
+  EXPECT_EQ(r.out.substr(failure.size(), 22), "-N/CDFILE = " + book.substr(0, 10));
+  EXPECT_NE(r.out.find("-K/CDKEY = 0x3\n"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Errors, IgnoredErrorWritesOnlyItsMessageAndNumber) {
+  TempDir t;
+  std::string book = t.write("book", std::string(4096, '\0'));
+  // The failed seek is ignored and the text at position 0 shows nothing.
+  RunResult r = yomido({"-N" + book, "-S0x8000", "-P"});
+  EXPECT_EQ(r.out, sj("ページ番号が不正です(0)\n") + "error 8.\n");
+  // With no drive every step fails in turn and is passed over; the first is
+  // error 1 with its two lines, and the command still comes to its end.
+  r = yomido({"-S0x8000", "0x800"});
+  std::string first = sj("CD-ROM のドライブを設定してください\n（環境変数 CDDRIVE、もしくは -D オプション）\n") + "error 1.\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
+  EXPECT_TRUE(r.out.ends_with(sj("<<End of data>>\n\n<次項目:-1>\n\n")));
+  EXPECT_EQ(r.out.find(CONTACT), std::string::npos);
+}
+
+TEST(Errors, GaijiTableThatFailsAtStartUpLeavesTheEmptyTable) {
+  // The report is written; the run goes on with the empty table.
+  for (const char* variable : {"CDGAIJI", "CDHANKAKU"}) {
+    RunResult r = yomido({"-A"}, {{variable, "/no/such/table.dmp"}});
+    std::string head = sj("外字定義ファイルがみつかりません\n") + "error 11.\n" + CONTACT;
+    ASSERT_EQ(r.out.substr(0, head.size()), head) << variable;
+    EXPECT_EQ(r.out.find("is defined."), std::string::npos) << variable;
+    EXPECT_EQ(r.err, "/no/such/table.dmp: No such file or directory\n");
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(Errors, FileTableThatCannotBeOpenedAtStartUpFallsBack) {
+  RunResult r = yomido({"-A"}, {{"CDFILES", "/no/such.tbl"}});
+  EXPECT_EQ(r.out.substr(0, 10), "error 10.\n");
+  EXPECT_EQ(r.out.find("-F/CDFILES is defined."), std::string::npos);
+  EXPECT_EQ(r.err, "/no/such.tbl: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace yomido::test
