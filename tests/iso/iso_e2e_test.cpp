@@ -109,7 +109,7 @@ TEST(BooksInImages, FreepwingDiscGivesWhatItsDirectoryGives) {
     expect_same(c.what, FREEPWING, d.path() + "/freepwing.iso", freepwing_commands());
     expect_same(c.what, FREEPWING, d.path() + "/FREEPWING.iso/", {"-B1", "-V", "2194"});
     expect_same(std::string(c.what) + ", dots added", FREEPWING, d.path() + "/freepwing.iso",
-                {"-S0x10000", "-C", "-V", "2050"});
+                {"-S0x200", "-C", "-V", "2050"});
     expect_same(std::string(c.what) + ", compact program", FREEPWING, d.path() + "/freepwing.iso",
                 {"-C", "-M", "-U", "2050", sj("たいさく"), "-B1", "book"}, {}, lite_path());
   }
@@ -137,13 +137,27 @@ TEST(BooksInImages, TheOpenLineShowsThePathIntoTheImage) {
   EXPECT_NE(r.out.find("Open file " + lowered + "/eiwa/data/honmon as 3.\n"), std::string::npos) << r.out;
 }
 
+// A book with a gaiji font part (0xF1): two 16-dot characters from A121.
+std::string book_with_font() {
+  Bytes font;
+  font.zeros(8).u8(16).u8(16).u16(0xA121).u16(2).align(PAGE);
+  for (int row = 0; row < 16; ++row) font.u16(row % 2 ? 0x8001 : 0x7FFE);
+  for (int row = 0; row < 16; ++row) font.u16(0x0100u << (row % 8));
+  BookImage img;
+  img.add_part(0x00, Bytes().jis("本文").data);
+  img.add_part(0xF1, font.data);
+  return img.bytes();
+}
+
 TEST(BooksInImages, EbAndHeibonshaDiscs) {
+  Disc eb = eb_disc();
+  eb.books.push_back({{"外字辞典", "GAIJI"}, book_with_font()});
   struct Case {
     const char* what;
     Disc disc;
     std::vector<std::string> commands;
   } cases[] = {
-      {"EB disc", eb_disc(), {"-C", "-V", "2048", "-B1", "-V", "-M", "-U", "2048"}},
+      {"EB disc", eb, {"-C", "-V", "2048", "-B1", "-V", "-M", "-U", "2048", "-B2", "-V", "-#"}},
       {"Heibonsha disc, the built-in table", heibonsha_disc(), {"-C", "-V", "-M", "-U", "2048", "-C"}},
   };
   for (const Case& c : cases) {
@@ -275,6 +289,20 @@ TEST(BooksInImages, NamesGivenExactlyStayOnTheFileSystem) {
     EXPECT_EQ(r.err, c.err) << c.what;
   }
   EXPECT_EQ(read_file(iso), before);
+}
+
+TEST(BooksInImages, GaijiFileOfMinusDollarStaysOnTheFileSystem) {
+  TempDir d;
+  std::string iso = make_image(d.file("fp.iso"), {"genisoimage", "-quiet"}, {FREEPWING});
+  if (iso.empty()) return;
+  std::string font = iso + "/kokugo/gaiji/gai16f";
+  RunResult r = reader(yomido_path(), iso, {"-$" + font});
+  if (r.out.empty() && r.err.empty()) GTEST_SKIP() << "-$ is not built yet";
+  EXPECT_EQ(r.out, sj("外字ファイルがみつかりません\n") + "error 25.\n" + contact_lines());
+  EXPECT_EQ(r.err, font + ": Not a directory\n");
+  // The same font as a file of the file system is dumped.
+  RunResult real = reader(yomido_path(), iso, {"-$" + FREEPWING + "/kokugo/gaiji/gai16f"});
+  EXPECT_NE(real.out.find("* GAIJI"), std::string::npos) << real.out;
 }
 
 // A built EPWING disc whose records are damaged in the ways given: each
