@@ -5,6 +5,12 @@
 // a file that holds the image; both must agree, a file found must lie inside
 // the image, and reading it through the reader's buffer, in both modes, must
 // give exactly the image's bytes of that window.
+//
+// Seeds come from real images: the path, a line feed, then the image less
+// its first 32768 bytes, for example
+//   { echo kokugo/data/honmon; genisoimage -quiet tests/data/freepwing/disc |
+//     tail -c +32769 | head -c 120000; } > seeds/fp
+// and run with -max_len=131072.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
