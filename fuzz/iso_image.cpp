@@ -52,7 +52,7 @@ void read_window(const std::string& path, const std::vector<uint8_t>& image, con
   unsigned char piece[777];
   while (size_t n = f->read(piece, sizeof piece)) got.insert(got.end(), piece, piece + n);
   check(got.size() == static_cast<size_t>(file.length));
-  check(std::memcmp(got.data(), image.data() + file.offset, got.size()) == 0);
+  check(got.empty() || std::memcmp(got.data(), image.data() + file.offset, got.size()) == 0);
   check(f->seek(0, 2) == file.length);
   check(f->read(piece, 1) == 0);
   if (file.length > 0) {

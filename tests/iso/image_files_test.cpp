@@ -26,7 +26,8 @@ std::string disc_image() {
   image.put(31, 0, HONMON);
   image.directory(22, 21, {iso_file("HONMON.;1", 31, static_cast<uint32_t>(HONMON.size()))});
   image.directory(21, 20, {iso_dir("DATA", 22)});
-  uint32_t root = image.directory(20, 20, {iso_file("CATALOGS.;1", 30, 8), iso_dir("KOKUGO", 21)});
+  uint32_t root = image.directory(
+      20, 20, {iso_file("CATALOGS.;1", 30, 8), iso_file("EMPTY.;1", 0, 0), iso_dir("KOKUGO", 21)});
   image.volume(20, 20, root);
   // Bytes after the last file, which no read of a file may show.
   image.put(31 + static_cast<uint32_t>(HONMON.size() / 2048) + 1, 0, std::string(4096, 'X'));
@@ -72,6 +73,11 @@ TEST(ImageFiles, PathsGoIntoImagesOnTheWay) {
     ASSERT_NE(f, nullptr) << c.path;
     EXPECT_EQ(read_all(*f), c.found) << c.path;
   }
+  // An empty file (at sector 0, as image tools place them) is a file.
+  std::unique_ptr<ReadFile> empty = open_dos_file(d.path() + "/discs/kojien.iso/empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(read_all(*empty), "");
+  EXPECT_EQ(empty->seek(0, 2), 0);
   errno = 0;
   EXPECT_EQ(open_dos_file(d.path() + "/discs/kojien.iso/kokugo/data"), nullptr);
   EXPECT_EQ(errno, EISDIR);
