@@ -96,7 +96,13 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
   else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
   int saved = errno;
-  if (debug_on(r)) r.io.output().printf("Open file %s as %d.\n", path.c_str(), handle);
+  if (debug_on(r)) {
+    // The path is a file name as the user's system holds it: not converted.
+    OutputStream& out = r.io.output();
+    out.write("Open file ");
+    out.write_unconverted(path);
+    out.printf(" as %d.\n", handle);
+  }
   errno = saved;
   return handle;
 }
