@@ -156,9 +156,12 @@ TEST(BooksInImages, EbAndHeibonshaDiscs) {
     const char* what;
     Disc disc;
     std::vector<std::string> commands;
+    std::string shows;  // a text the output holds
   } cases[] = {
-      {"EB disc", eb, {"-C", "-V", "2048", "-B1", "-V", "-M", "-U", "2048", "-B2", "-V", "-#"}},
-      {"Heibonsha disc, the built-in table", heibonsha_disc(), {"-C", "-V", "-M", "-U", "2048", "-C"}},
+      {"EB disc", eb, {"-C", "-V", "2048", "-B1", "-V", "-M", "-U", "2048", "-B2", "-V", "-#"},
+       "* GAIJI width=16, hight=16, code=A121-, 2 chars\n"},
+      {"Heibonsha disc, the built-in table", heibonsha_disc(), {"-C", "-V", "-M", "-U", "2048", "-C"},
+       sj("世界大百科事典")},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -166,6 +169,7 @@ TEST(BooksInImages, EbAndHeibonshaDiscs) {
     std::string iso = make_image(d.file("disc.iso"), {"genisoimage", "-quiet"}, {d.file("disc")});
     if (iso.empty()) continue;
     expect_same(c.what, d.file("disc"), iso, c.commands);
+    EXPECT_NE(reader(yomido_path(), iso, c.commands).out.find(c.shows), std::string::npos) << c.what;
   }
 }
 
@@ -297,7 +301,6 @@ TEST(BooksInImages, GaijiFileOfMinusDollarStaysOnTheFileSystem) {
   if (iso.empty()) return;
   std::string font = iso + "/kokugo/gaiji/gai16f";
   RunResult r = reader(yomido_path(), iso, {"-$" + font});
-  if (r.out.empty() && r.err.empty()) GTEST_SKIP() << "-$ is not built yet";
   EXPECT_EQ(r.out, sj("外字ファイルがみつかりません\n") + "error 25.\n" + contact_lines());
   EXPECT_EQ(r.err, font + ": Not a directory\n");
   // The same font as a file of the file system is dumped.
