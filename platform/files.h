@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,12 @@ namespace yomido {
 // The name on disk that a DOS-style lookup finds for a path: every component
 // matches regardless of ASCII case (an exact match is preferred, then the
 // lowest in byte order), and a component with a trailing "." also matches
-// the name without it, as "CATALOG." named CATALOG on DOS. Components "."
-// and ".." and empty ones pass through. nullopt (errno set) when nothing
-// matches.
+// the name without it, as "CATALOG." named CATALOG on DOS. A component with
+// a version suffix (";1", as discs store their names and tblmake writes
+// them) that finds nothing is looked up without it, as on a disc mounted
+// without versions. Components "." and ".." and empty ones pass through.
+// nullopt (errno set) when nothing matches, or when the path leads into a
+// disc image (see open_dos_file).
 std::optional<std::string> resolve_dos_path(const std::string& path);
 
 // Opens a file read-only, untranslated, under exactly that name. A directory
@@ -22,19 +26,34 @@ std::optional<std::string> resolve_dos_path(const std::string& path);
 // or -1 with errno set.
 int open_exact_fd(const std::string& name);
 
-// Opens a file of a book through resolve_dos_path. Returns the descriptor,
-// or -1 with errno set.
-int open_dos_fd(const std::string& path);
+class ReadFile;
+
+// Opens a file of a book through the DOS-style lookup. When a leading part
+// of the path is a regular file that holds an ISO 9660 image, the rest is
+// looked up inside the image (platform/iso_image.h) and the file is read as
+// a window on the image. nullptr with errno set when there is no such file.
+std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read = false);
+
+// The part of a file that a ReadFile reads: `length` bytes from byte
+// `offset` (a file inside a disc image), or, with length -1, the whole file.
+struct FileWindow {
+  int64_t offset = 0;
+  int64_t length = -1;
+};
 
 // A file opened for reading, with a position of its own. In the buffered
 // mode a read costs a system call only when it leaves the block held;
 // seek and tell never cost one. In the one-call-per-read mode every read,
 // seek and tell is one system call (the benchmark's point of comparison).
 // Both modes give the same positions and results.
+//
+// On a window, positions count from the window's first byte, the window's
+// end is the file's end, and nothing outside the window is ever read.
 class ReadFile {
  public:
   // Takes over the descriptor; it is closed with the object.
   explicit ReadFile(int fd, bool one_call_per_read = false);
+  ReadFile(int fd, FileWindow window, bool one_call_per_read = false);
   ~ReadFile();
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
@@ -58,8 +77,12 @@ class ReadFile {
  private:
   bool fill(int64_t at);
 
+  // Bytes of the window from `at` on that a read may take, at most n.
+  size_t readable(int64_t at, size_t n) const;
+
   int fd_;
   bool one_call_;
+  FileWindow window_;
   int64_t pos_ = 0;
   int64_t block_start_ = 0;  // file position of block_[0]
   size_t block_len_ = 0;     // bytes of block_ that hold file data

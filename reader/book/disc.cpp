@@ -31,9 +31,8 @@ ReadFile* file_of(Reader& r, int16_t handle) {
 // what the process inherited.
 constexpr int16_t FIRST_HANDLE = 3;
 
-int16_t keep_open(Reader& r, int fd) {
-  if (fd < 0) return -1;
-  auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+int16_t keep_open(Reader& r, std::unique_ptr<ReadFile> file) {
+  if (!file) return -1;
   int16_t handle = FIRST_HANDLE;
   for (const auto& [taken, open] : r.book.open_files) {
     if (taken != handle) break;
@@ -67,7 +66,11 @@ bool lacks_extension(const std::string& path) {
 
 }  // namespace
 
-int16_t open_exact(Reader& r, const std::string& name) { return keep_open(r, open_exact_fd(name)); }
+int16_t open_exact(Reader& r, const std::string& name) {
+  int fd = open_exact_fd(name);
+  if (fd < 0) return -1;
+  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read));
+}
 
 void close_handle(Reader& r, int16_t handle) { r.book.open_files.erase(handle); }
 
@@ -91,7 +94,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
   int16_t handle = -1;
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
-  else handle = keep_open(r, open_dos_fd(path));
+  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
   int saved = errno;
   if (debug_on(r)) {
     // The path is a file name as the user's system holds it: not converted.

@@ -10,7 +10,8 @@ struct Reader;
 
 // Opens a file of the book: drive_path followed by the name, lower-cased
 // (and with "." appended under DF_ADD_DOT), found whatever the case of the
-// names on disk. A negative handle when it cannot be opened.
+// names on disk, also inside a disc image that the path goes into. A
+// negative handle when it cannot be opened.
 int16_t cdopen(Reader& r, const std::string& name);
 // The current book position; -1 after an ignored error.
 int32_t cdtell(Reader& r);
