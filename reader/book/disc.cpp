@@ -193,6 +193,7 @@ int cdbyte(Reader& r) {
   if (read_current(r, &c, 1) == 1) return c;
   error_text(r, format(SJ("データ読み込みに失敗しました(BYTE:pos=%ld)\n").c_str(), static_cast<long>(cdtell(r))));
   report_error(r, ERR_READ);
+  ++r.book.failed_reads;
   return 0;
 }
 
@@ -227,6 +228,12 @@ int32_t read_bcd_position(Reader& r) {
   uint32_t offset = static_cast<uint32_t>(bcd4(w3));
   return static_cast<int32_t>((page - 1u) * 2048u + offset);
 }
+
+DataEnd::DataEnd(const Reader& r) : r_(r), mark_(r.book.failed_reads) {}
+
+bool DataEnd::reached() const { return r_.book.failed_reads != mark_; }
+
+void DataEnd::reset() { mark_ = r_.book.failed_reads; }
 
 int32_t bcd4(unsigned word) {
   return static_cast<int32_t>((word & 0xF) + ((word >> 4) & 0xF) * 10 + ((word >> 8) & 0xF) * 100 +
