@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup configure build run test test-sanitize install bench fuzz clean
+.PHONY: all setup configure build sample run test test-sanitize install bench fuzz clean
 
 all: build
 
@@ -19,9 +19,21 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The main job: a search in the sample book (until it exists: the usage text).
-run: build
-	@$(BUILD)/bin/yomido
+# The sample book (samples/), written by FreePWING into $(BUILD)/sample.
+sample: build
+	@cmake --build $(BUILD) --target sample
+
+# The main job: a search in the sample book, written in the console's code
+# (CDCODE, else the locale's; UTF-8 when neither names one, as under C).
+# The word おんせん is given as its JIS codes, the same bytes in every code.
+RUN_WORD = [242A][2473][243B][2473]
+run: configure
+	@echo "Building the reader and the sample book (log: $(BUILD)/run-build.log) ..."
+	@cmake --build $(BUILD) -j $(JOBS) --target yomido sample >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; exit 1; }
+	@locale="$${LC_ALL:-$${LC_CTYPE:-$$LANG}}"; \
+	case "$$CDCODE:$$locale" in :|:C|:POSIX) export CDCODE=UTF-8;; esac; \
+	$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 '$(RUN_WORD)'
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -5,15 +5,69 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/console_code.h"
+
 namespace yomido {
 
+namespace {
+
+// Text waiting for conversion is converted in pieces of about this size.
+constexpr size_t BATCH_BYTES = 8192;
+
+}  // namespace
+
+OutputStream::OutputStream(FILE* file, bool owned) : OutputStream(file, owned, console_code()) {}
+
+OutputStream::OutputStream(FILE* file, bool owned, const std::string& code) : file_(file), owned_(owned) {
+  if (!code.empty() && !is_shift_jis_name(code)) converter_ = std::make_unique<OutConverter>(code);
+  // Text for a file or a pipe is converted in batches, which saves a
+  // conversion call per small piece; standard error and terminals see every
+  // piece as soon as stdio would show it.
+  batched_ = converter_ && file != stderr && !isatty(fileno(file));
+}
+
 OutputStream::~OutputStream() {
+  finish_text();
   if (owned_) std::fclose(file_);
   else std::fflush(file_);
 }
 
 void OutputStream::write(std::string_view sjis) {
-  if (!sjis.empty()) std::fwrite(sjis.data(), 1, sjis.size(), file_);
+  if (sjis.empty()) return;
+  if (!converter_) {
+    std::fwrite(sjis.data(), 1, sjis.size(), file_);
+    return;
+  }
+  if (batched_) {
+    waiting_.append(sjis);
+    if (waiting_.size() >= BATCH_BYTES) convert_waiting();
+    return;
+  }
+  converted_.clear();
+  converter_->convert(sjis, converted_);
+  if (!converted_.empty()) std::fwrite(converted_.data(), 1, converted_.size(), file_);
+}
+
+void OutputStream::convert_waiting() {
+  if (waiting_.empty()) return;
+  converted_.clear();
+  converter_->convert(waiting_, converted_);
+  waiting_.clear();
+  if (!converted_.empty()) std::fwrite(converted_.data(), 1, converted_.size(), file_);
+}
+
+void OutputStream::finish_text() {
+  if (!converter_) return;
+  convert_waiting();
+  if (!converter_->holding()) return;
+  converted_.clear();
+  converter_->finish(converted_);
+  std::fwrite(converted_.data(), 1, converted_.size(), file_);
+}
+
+void OutputStream::write_unconverted(std::string_view bytes) {
+  finish_text();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_);
 }
 
 void OutputStream::printf(const char* format, ...) {
@@ -36,6 +90,7 @@ void OutputStream::printf(const char* format, ...) {
 }
 
 size_t OutputStream::write_raw(const void* data, size_t size) {
+  finish_text();
   std::fflush(file_);
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
@@ -48,7 +103,10 @@ size_t OutputStream::write_raw(const void* data, size_t size) {
   return done;
 }
 
-void OutputStream::flush() { std::fflush(file_); }
+void OutputStream::flush() {
+  if (converter_) convert_waiting();
+  std::fflush(file_);
+}
 
 std::unique_ptr<OutputStream> open_append(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "a");
@@ -58,7 +116,7 @@ std::unique_ptr<OutputStream> open_append(const std::string& name) {
 
 void system_error_report(Streams& io, const std::string& name, int errnum) {
   io.out.flush();
-  io.err.write(name);
+  io.err.write_unconverted(name);
   io.err.write(": ");
   io.err.write(std::strerror(errnum));
   io.err.write("\n");

@@ -1,5 +1,6 @@
 // The program's output streams: standard output, standard error and the
-// output file of -O. Every text the programs write goes through here.
+// output file of -O. Every text the programs write goes through here, and
+// here it is turned from Shift-JIS into the code of the user's console.
 #pragma once
 
 #include <cstdio>
@@ -9,14 +10,19 @@
 
 namespace yomido {
 
+class OutConverter;
+
 class OutputStream {
  public:
-  OutputStream(FILE* file, bool owned) : file_(file), owned_(owned) {}
+  // Writes in the process's console code (console_code()).
+  OutputStream(FILE* file, bool owned);
+  // Writes in the given code; "" or a Shift-JIS name: no conversion.
+  OutputStream(FILE* file, bool owned, const std::string& code);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
-  // Program text, in Shift-JIS.
+  // Program text, in Shift-JIS; written in the user's code.
   void write(std::string_view sjis);
   void put(char c) { write(std::string_view(&c, 1)); }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -25,12 +31,26 @@ class OutputStream {
   // Returns the count written.
   size_t write_raw(const void* data, size_t size);
 
+  // Text that is already in the user's code (a file name as typed), written
+  // in its place among the rest, unconverted.
+  void write_unconverted(std::string_view bytes);
+
   void flush();
   FILE* file() const { return file_; }
 
  private:
+  // Converts and writes the text that waits in a batch.
+  void convert_waiting();
+  // ... and then a held lead byte that no trail byte completed, as the
+  // replacement character.
+  void finish_text();
+
   FILE* file_;
   bool owned_;
+  std::unique_ptr<OutConverter> converter_;  // null: bytes go out as they are
+  std::string converted_;
+  bool batched_ = false;
+  std::string waiting_;  // Shift-JIS text not yet converted
 };
 
 // Opens a file for appending as text; null when it cannot be opened (errno set).
@@ -46,7 +66,7 @@ struct Streams {
 };
 
 // The system's own error report: the name, ": " and the system's message for
-// errnum, on standard error.
+// errnum, on standard error. The name is written as it was typed.
 void system_error_report(Streams& io, const std::string& name, int errnum);
 
 }  // namespace yomido

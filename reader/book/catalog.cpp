@@ -69,7 +69,7 @@ std::optional<std::string> select_book(Reader& r, int book) {
   set_flag(r, DF_EB, false);
   Layout layout;
   if (!open_catalog(r, layout)) {
-    error_line(r, SJ("カタログ・ファイルが見つかりません"));
+    error_message(r, "カタログ・ファイルが見つかりません\n");
     report_error(r, ERR_NO_CATALOG);
     return std::nullopt;
   }
@@ -116,7 +116,7 @@ int16_t open_book(Reader& r) {
     return r.book.current_handle;
   }
   if (std::optional<std::string> path = select_book(r, r.settings.book_number)) return cdopen(r, *path);
-  error_line(r, SJ("文書番号が不適当です（-B オプション）"));
+  error_message(r, "文書番号が不適当です（-B オプション）\n");
   report_error(r, ERR_BAD_BOOK);
   return -1;
 }

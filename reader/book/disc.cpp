@@ -15,17 +15,6 @@ namespace {
 
 constexpr int32_t PAGE_SIZE = 2048;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char text[1200];
-  va_list args;
-  va_start(args, fmt);
-  int n = std::vsnprintf(text, sizeof text, fmt, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(text, std::min(static_cast<size_t>(n), sizeof text - 1));
-}
-
 bool table_mode(const Reader& r) { return has_flag(r, DF_TABLE); }
 
 // Book position of a table entry's first byte, in 32 bits as the book's
@@ -90,8 +79,8 @@ int32_t file_seek(Reader& r, int16_t handle, int32_t offset, int origin) {
 
 int16_t cdopen(Reader& r, const std::string& name) {
   if (r.settings.drive_path.empty()) {
-    error_line(r, SJ("CD-ROM のドライブを設定してください"));
-    error_line(r, SJ("（環境変数 CDDRIVE、もしくは -D オプション）"));
+    error_message(r, "CD-ROM のドライブを設定してください\n");
+    error_message(r, "（環境変数 CDDRIVE、もしくは -D オプション）\n");
     report_error(r, ERR_NO_DRIVE);
     errno = ENOENT;
     return -1;
@@ -104,7 +93,13 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
   else handle = keep_open(r, open_dos_fd(path));
   int saved = errno;
-  if (debug_on(r)) r.io.output().printf("Open file %s as %d.\n", path.c_str(), handle);
+  if (debug_on(r)) {
+    // The path is a file name as the user's system holds it: not converted.
+    OutputStream& out = r.io.output();
+    out.write("Open file ");
+    out.write_unconverted(path);
+    out.printf(" as %d.\n", handle);
+  }
   errno = saved;
   return handle;
 }
@@ -112,7 +107,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
 int32_t cdtell(Reader& r) {
   BookState& b = r.book;
   if (b.current_handle < 0) {
-    error_line(r, "error in cdtell: file not open");
+    error_message(r, "error in cdtell: file not open\n");
     report_error(r, ERR_TELL_NOT_OPEN);
     return -1;
   }
@@ -120,9 +115,9 @@ int32_t cdtell(Reader& r) {
   if (!table_mode(r)) return static_cast<int32_t>(pos);
   for (const FileEntry& entry : b.file_table())
     if (entry.handle == b.current_handle) return static_cast<int32_t>(block_position(entry.start) + pos);
-  error_text(r, format("error in cdtell: file_table out (%d)\n", b.current_handle));
+  error_message(r, "error in cdtell: file_table out (%d)\n", b.current_handle);
   for (const FileEntry& entry : b.file_table())
-    error_text(r, format("%2d:%6ld:%s\n", entry.handle, static_cast<long>(entry.start), entry.name.c_str()));
+    error_message(r, "%2d:%6ld:%s\n", entry.handle, static_cast<long>(entry.start), entry.name.c_str());
   report_error(r, ERR_TELL_TABLE);
   return -1;
 }
@@ -141,8 +136,8 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
       }
     }
     if (!entry) {
-      error_text(r, format("cdseek error at %ld(%ld:%ld)", static_cast<long>(offset),
-                           static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF)));
+      error_message(r, "cdseek error at %ld(%ld:%ld)", static_cast<long>(offset),
+                    static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF));
       report_error(r, ERR_SEEK_NO_ENTRY);
       return -1;
     }
@@ -160,7 +155,7 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
     ReadFile* f = file_of(r, b.current_handle);
     int64_t pos = f ? f->seek(static_cast<int64_t>(offset) - block_position(entry->start), 0) : -1;
     if (pos < 0) {
-      error_text(r, format("cdseek error on %s at %ld", entry->name.c_str(), static_cast<long>(offset)));
+      error_message(r, "cdseek error on %s at %ld", entry->name.c_str(), static_cast<long>(offset));
       report_error(r, ERR_SEEK_IN_FILE);
       return -1;
     }
@@ -169,9 +164,8 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
   int32_t pos = file_seek(r, b.current_handle, offset, origin);
   if (pos < 0) {
     if (origin != 0) return cdseek(r, cdtell(r), 0);
-    error_text(r, format("cdseek error at %ld(%ld:%ld) of %d", static_cast<long>(offset),
-                         static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF),
-                         b.current_handle));
+    error_message(r, "cdseek error at %ld(%ld:%ld) of %d", static_cast<long>(offset),
+                  static_cast<long>(offset / PAGE_SIZE), static_cast<long>(offset & 0x7FF), b.current_handle);
     report_error(r, ERR_SEEK);
     return -1;
   }
@@ -180,7 +174,7 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
 
 int32_t seek_page(Reader& r, int32_t page) {
   if (page >= 1) return cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(page - 1) * 2048u), 0);
-  error_text(r, format(SJ("ページ番号が不正です(%ld)\n").c_str(), static_cast<long>(page)));
+  error_message(r, "ページ番号が不正です(%ld)\n", static_cast<long>(page));
   report_error(r, ERR_BAD_PAGE);
   return -1;
 }
@@ -191,7 +185,7 @@ int cdbyte(Reader& r) {
   if (debug_on(r)) r.io.output().write("cdbyte retry\n");
   cdseek(r, cdtell(r), 0);
   if (read_current(r, &c, 1) == 1) return c;
-  error_text(r, format(SJ("データ読み込みに失敗しました(BYTE:pos=%ld)\n").c_str(), static_cast<long>(cdtell(r))));
+  error_message(r, "データ読み込みに失敗しました(BYTE:pos=%ld)\n", static_cast<long>(cdtell(r)));
   report_error(r, ERR_READ);
   ++r.book.failed_reads;
   return 0;

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
+#include "platform/files.h"
 #include "reader/book/disc.h"
 #include "reader/commands/errors.h"
 #include "reader/state.h"
@@ -69,8 +71,15 @@ void load_file_table(Reader& r, const char* name) {
     b.loaded_in_use = false;
     return;
   }
-  FILE* file = std::fopen(name, "r");
+  // Opened exactly as named; a directory is refused, as DOS refused it.
+  int fd = open_exact_fd(name);
+  FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!file) {
+    if (fd >= 0) {
+      int saved = errno;
+      close(fd);
+      errno = saved;
+    }
     error_system(r, name, errno);
     report_error(r, ERR_FILE_TABLE_OPEN);
     b.loaded_in_use = true;

@@ -1,11 +1,13 @@
 #include "reader/commands/errors.h"
 
+#include <cstdarg>
+#include <map>
+
 #include "platform/codeconv.h"
 #include "reader/commands/usage.h"
 #include "reader/state.h"
 
 namespace yomido {
-
 
 int report_error(Reader& r, int number) {
   if constexpr (config::lite) throw ReaderError{number};
@@ -18,16 +20,22 @@ int report_error(Reader& r, int number) {
   throw ReaderError{number};
 }
 
-void error_line(Reader& r, std::string_view sjis) {
-  if constexpr (config::full) {
-    r.io.out.write(sjis);
-    r.io.out.put('\n');
-  }
+namespace detail {
+
+void write_error_message(Reader& r, const char* utf8_format, ...) {
+  // Each message's format is converted once, keyed by its literal.
+  static std::map<const char*, std::string> converted;
+  auto [it, fresh] = converted.try_emplace(utf8_format);
+  if (fresh) it->second = utf8_to_sjis(utf8_format);
+  char text[1024];
+  va_list args;
+  va_start(args, utf8_format);
+  int n = std::vsnprintf(text, sizeof text, it->second.c_str(), args);
+  va_end(args);
+  if (n > 0) r.io.out.write(std::string_view(text, std::min(static_cast<size_t>(n), sizeof text - 1)));
 }
 
-void error_text(Reader& r, std::string_view sjis) {
-  if constexpr (config::full) r.io.out.write(sjis);
-}
+}  // namespace detail
 
 void error_system(Reader& r, const std::string& name, int errnum) {
   if constexpr (config::full) system_error_report(r.io, name, errnum);

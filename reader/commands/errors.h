@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "reader/config.h"
+
 namespace yomido {
 
 struct Reader;
@@ -45,11 +47,18 @@ struct ReaderError {
 // throws ReaderError, which ends the current command.
 int report_error(Reader& r, int number);
 
-// A message written just before report_error, as a line on standard output.
-// The compact program writes none.
-void error_line(Reader& r, std::string_view sjis);
-// The same without a line feed of its own.
-void error_text(Reader& r, std::string_view sjis);
+namespace detail {
+void write_error_message(Reader& r, const char* utf8_format, ...);
+}
+
+// A message written just before report_error, on standard output: a printf
+// format written in UTF-8 (converted to Shift-JIS once) and its arguments.
+// The compact program has no messages; there the call and its text vanish.
+template <class... Args>
+void error_message(Reader& r, const char* utf8_format, Args... args) {
+  if constexpr (config::full) detail::write_error_message(r, utf8_format, args...);
+}
+
 // The system's error report for a file name (errno), on standard error.
 // The compact program writes none.
 void error_system(Reader& r, const std::string& name, int errnum);

@@ -68,10 +68,15 @@ void settings_report(Reader& r) {
   if constexpr (config::lite) return;
   const Settings& s = r.settings;
   OutputStream& out = r.io.output();
+  // The paths are shown as they were typed, in the user's code.
   if (!s.book_file.empty()) {
-    out.printf("-N/CDFILE = %s\n", s.book_file.c_str());
+    out.write("-N/CDFILE = ");
+    out.write_unconverted(s.book_file);
+    out.put('\n');
   } else {
-    out.printf("-D/CDDRIVE = %s\n", s.drive_path.c_str());
+    out.write("-D/CDDRIVE = ");
+    out.write_unconverted(s.drive_path);
+    out.put('\n');
     out.printf("-B/CDBOOK  = %d\n", s.book_number);
   }
   search_mode_line(r, out);

@@ -2,9 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/console_code.h"
+#include "platform/line_editor.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/commands/errors.h"
@@ -41,6 +46,40 @@ void install_file_table(Reader& r) {
   }
 }
 
+// The options whose argument names a file or a path: their words stay as
+// typed, so that file names in any code are found.
+bool names_a_file(std::string_view word) {
+  if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return false;
+  switch (word[1]) {
+    case 'D': case 'd': case 'N': case 'n': case 'O': case 'o':
+    case 'F': case 'f': case 'G': case 'g': case 'H': case 'h': case '$':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A command as typed, in the user's code, as the Shift-JIS text that
+// do_command works with.
+std::string inside_command(InConverter& in, std::string_view typed, std::string* tail = nullptr) {
+  if (tail) tail->clear();
+  if (names_a_file(typed)) return std::string(typed);
+  return in.convert(typed, tail);
+}
+
+// Reads one piece of a line, as fgets does: up to the line feed (kept) or
+// up to max bytes. False at the end of input with nothing read.
+bool read_piece(std::string& piece, size_t max) {
+  piece.clear();
+  while (piece.size() < max) {
+    int c = std::getc(stdin);
+    if (c == EOF) break;
+    piece += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
 void end_of_run(Reader& r) {
   close_book_files(r);
   r.io.file.reset();
@@ -69,19 +108,81 @@ void read_environment(Reader& r) {
   install_file_table(r);
 }
 
-void command_mode(Reader& r) {
-  char line[512];
+namespace {
+
+constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
+
+// The command loop of "--" over a source of pieces: next_piece(piece, max)
+// writes the prompt and reads at most max bytes; false at the end of input.
+template <typename NextPiece>
+void run_lines(Reader& r, NextPiece next_piece) {
+  InConverter in(console_code());
+  // The bytes of a character that the last piece cut: they begin this one.
+  std::string carried;
+  std::string piece;
   for (;;) {
-    r.io.out.write("\nYOMIDO> ");
-    r.io.out.flush();
-    if (!std::fgets(line, sizeof line, stdin)) return;
-    line[std::strcspn(line, "\n")] = '\0';
-    if (line[0] == '\0') continue;
-    do_command(r, line);
+    bool got = next_piece(piece, LINE_BYTES - carried.size());
+    if (!got && carried.empty()) return;
+    piece.insert(0, carried);
+    carried.clear();
+    // The line ends at its first line feed; like a C string, also at a NUL.
+    std::string line = piece.substr(0, std::min(piece.find('\n'), piece.find('\0')));
+    if (line.empty()) continue;
+    bool cut_short = line.size() == LINE_BYTES;
+    std::string tail;
+    std::string command = inside_command(in, line, cut_short ? &tail : nullptr);
+    carried = tail;
+    if (command.empty()) continue;
+    do_command(r, command);
   }
 }
 
+void write_prompt(Reader& r, const char* text) {
+  r.io.out.write(text);
+  r.io.out.flush();
+}
+
+// On a terminal: each line is typed through the line editor behind the
+// prompt's line feed and "YOMIDO> ", then taken in the same pieces.
+// (The compact program never calls it.)
+[[maybe_unused]] void edited_lines(Reader& r, LineEditor& editor) {
+  std::string rest;  // what is left of the edited line
+  run_lines(r, [&](std::string& piece, size_t max) {
+    if (rest.empty()) {
+      write_prompt(r, "\n");
+      std::optional<std::string> line = editor.read_line("YOMIDO> ");
+      if (!line) return false;
+      rest = std::move(*line);
+    } else {
+      write_prompt(r, "\nYOMIDO> ");
+    }
+    size_t feed = rest.find('\n');
+    size_t end = std::min(max, feed == std::string::npos ? rest.size() : feed + 1);
+    piece = rest.substr(0, end);
+    rest.erase(0, end);
+    return true;
+  });
+}
+
+}  // namespace
+
+void command_mode(Reader& r) {
+  if constexpr (config::full) {
+    if (line_editing_wanted()) {
+      if (auto editor = LineEditor::open("yomido", console_code(), history_file_path())) {
+        edited_lines(r, *editor);
+        return;
+      }
+    }
+  }
+  run_lines(r, [&](std::string& piece, size_t max) {
+    write_prompt(r, "\nYOMIDO> ");
+    return read_piece(piece, max);
+  });
+}
+
 int run_reader(int argc, char** argv) {
+  setup_console_code(config::lite ? "yomido-lite" : "yomido");
   Reader r;
   read_environment(r);
   if (argc < 2) {
@@ -89,9 +190,10 @@ int run_reader(int argc, char** argv) {
     r.io.out.flush();
     return 0;
   }
+  InConverter in(console_code());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) command_mode(r);
-    else do_command(r, argv[i]);
+    else do_command(r, inside_command(in, argv[i]));
   }
   end_of_run(r);
   return 0;

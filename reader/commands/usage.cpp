@@ -18,7 +18,9 @@ void usage(Reader& r, const std::string& program_path) {
   std::string name = program_name(program_path);
   out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT);
   out.printf("\t\t\t\t\t<InterNet:%s>\n", contact_address);
-  out.printf(SJ("%s [--][-option][keyword][number]…\n").c_str(), name.c_str());
+  // The program's name is a file name: written as the system holds it.
+  out.write_unconverted(name);
+  out.write(SJ(" [--][-option][keyword][number]…\n"));
   static const char* const lines[] = {
       "\t--\t標準入力からオプションや引数を読み込む（１行にひとつ）",
       "\t-C\tカタログ一覧\t\t: -V\t  検索ファイル等の一覧",

@@ -46,7 +46,7 @@ void load_gaiji_table(Reader& r, const std::string& name, std::unique_ptr<GaijiT
   File file(std::fopen(name.c_str(), "rb"));
   if (!file) {
     int saved = errno;
-    error_line(r, SJ("外字定義ファイルがみつかりません"));
+    error_message(r, "外字定義ファイルがみつかりません\n");
     error_system(r, name, saved);
     report_error(r, ERR_GAIJI_OPEN);
     return;
@@ -56,7 +56,7 @@ void load_gaiji_table(Reader& r, const std::string& name, std::unique_ptr<GaijiT
   if (fstat(fileno(file.get()), &info) != 0 || info.st_size < 0 ||
       static_cast<unsigned long long>(info.st_size) > GAIJI_TABLE_MAX) {
     file.reset();
-    error_line(r, SJ("外字定義ファイルが大きすぎる／メモリ不足です"));
+    error_message(r, "外字定義ファイルが大きすぎる／メモリ不足です\n");
     report_error(r, ERR_GAIJI_SIZE);
     return;
   }
@@ -67,7 +67,7 @@ void load_gaiji_table(Reader& r, const std::string& name, std::unique_ptr<GaijiT
     table->bytes.resize(size);
   } catch (const std::bad_alloc&) {
     file.reset();
-    error_line(r, SJ("外字定義ファイルが大きすぎる／メモリ不足です"));
+    error_message(r, "外字定義ファイルが大きすぎる／メモリ不足です\n");
     report_error(r, ERR_GAIJI_SIZE);
     return;
   }
@@ -77,7 +77,7 @@ void load_gaiji_table(Reader& r, const std::string& name, std::unique_ptr<GaijiT
   if (got < size) {
     int saved = errno ? errno : EIO;
     file.reset();
-    error_line(r, SJ("外字定義ファイルを読むのに失敗しました"));
+    error_message(r, "外字定義ファイルを読むのに失敗しました\n");
     error_system(r, name, saved);
     report_error(r, ERR_GAIJI_READ);
     return;

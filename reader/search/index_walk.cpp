@@ -53,24 +53,14 @@ void show_item(Reader& r, int32_t text) {
 }
 
 int stop_at_page(Reader& r, int page_id, int32_t page) {
-  if constexpr (config::full) {
-    char text[64];
-    std::snprintf(text, sizeof text, "\nStop at %02X index, page %ld\n", page_id, static_cast<long>(page));
-    error_text(r, text);
-    error_line(r, SJ("上のメッセージと共に"));
-  }
+  error_message(r, "\nStop at %02X index, page %ld\n上のメッセージと共に\n", page_id, static_cast<long>(page));
   report_error(r, ERR_PAGE_KIND);
   return IGNORED_ERROR;
 }
 
 int stop_on_entry(Reader& r, int32_t page, int32_t position, int type) {
-  if constexpr (config::full) {
-    char text[80];
-    std::snprintf(text, sizeof text, "\nStop on page %ld(0x%ld), %02X\n", static_cast<long>(page),
-                  static_cast<long>(position), type);
-    error_text(r, text);
-    error_line(r, SJ("上のメッセージと共に"));
-  }
+  error_message(r, "\nStop on page %ld(0x%ld), %02X\n上のメッセージと共に\n", static_cast<long>(page),
+                static_cast<long>(position), type);
   report_error(r, ERR_ENTRY_KIND);
   return IGNORED_ERROR;
 }

@@ -97,7 +97,7 @@ uint8_t ascii_upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uin
 void end_at_nul(std::string& key) { key.resize(std::min(key.size(), key.find('\0'))); }
 
 std::optional<std::string> bad_character(Reader& r, int number) {
-  error_line(r, SJ("検索文字列に不当な文字があります"));
+  error_message(r, "検索文字列に不当な文字があります\n");
   report_error(r, number);
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // State of the keyword search kept across commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct SearchState {
   // the walk in a circle, to one page twice, or down without end.
   std::unordered_set<int32_t> walk_visited;
   int walk_depth = 0;
+
+  // -T: the argument words of each control code 0x1F00-0x1FFF by its low
+  // byte, -1 for none known yet; set up at the first -T and kept for the
+  // rest of the run.
+  std::optional<std::array<int16_t, 256>> code_arg_table;
 };
 
 }  // namespace yomido

@@ -24,6 +24,11 @@ TEST(FileTableStartup, UnreadableCdfilesFallsBackToTheBuiltInTable) {
   EXPECT_TRUE(has_line(r.out, "-S/CDDEBUG=0x00000000"));
   EXPECT_EQ(r.status, 0);
 
+  // A directory is no table file.
+  r = run({yomido_path(), {}, {{"CDFILES", d.path()}}});
+  EXPECT_EQ(r.err, d.path() + ": Is a directory\n");
+  EXPECT_EQ(r.out.substr(0, 10), "error 10.\n");
+
   // Errors ignored: the (empty) loaded table stays, table mode off.
   r = run({yomido_path(), {"-A"}, {{"CDFILES", missing}, {"CDDEBUG", "0x8000"}}});
   EXPECT_EQ(r.out.substr(0, 11), "error 10.\n-");

@@ -167,3 +167,62 @@ TEST_F(Lite, SameOutputAsTheFullProgram) {
 
 }  // namespace
 }  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+// The compact program carries none of the texts it never writes: the usage,
+// the error report, the messages, the settings report, the diagnostics.
+TEST(LiteBinary, LeavesOutTheTextsItNeverWrites) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "unoptimised builds keep dead texts";
+#endif
+  std::string lite = read_file(lite_path());
+  std::string full = read_file(yomido_path());
+  for (std::string text : {"[--][-option][keyword][number]", "お手数ですが", "オプション指定が間違っています",
+                           "<<End of data>>", "Index Pages=", "検索文字列に不当な文字があります",
+                           "カタログ・ファイルが見つかりません", "cdseek error", "Stop on page", "leftmargin"}) {
+    // Texts are stored as written in the source (UTF-8) or as written out.
+    for (std::string form : {text, sj(text)}) {
+      EXPECT_EQ(lite.find(form), std::string::npos) << text;
+    }
+    EXPECT_TRUE(full.find(text) != std::string::npos || full.find(sj(text)) != std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace yomido::test
+
+namespace yomido::test {
+namespace {
+
+TEST(LiteFreepwing, SameOutputAsTheFullProgram) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/disc";
+  std::vector<std::vector<std::string>> commands = {
+      {"-C"},
+      {"-M"},
+      {"-U"},
+      {sj("あい")},
+      {sj("大作")},
+      {"-R", sj("たいさく")},
+      {"-J", sj("心")},
+      {"-S0x20", sj("たいさく")},
+      {"-B1", "apple"},
+      {"-B1", "book"},
+      {"-B1", "-S8", "book"},
+      {"-B1", "-R", "dictionary"},
+      {"2050"},
+      {"-P3"},
+  };
+  for (const auto& c : commands) {
+    std::vector<std::string> args = {"-D" + disc};
+    args.insert(args.end(), c.begin(), c.end());
+    RunResult a = run({yomido_path(), args}), b = run({lite_path(), args});
+    EXPECT_EQ(b.out, a.out) << c.back();
+    EXPECT_NE(a.out, "") << c.back();
+    EXPECT_EQ(b.status, a.status);
+  }
+}
+
+}  // namespace
+}  // namespace yomido::test

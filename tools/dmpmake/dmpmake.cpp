@@ -33,7 +33,7 @@ void usage(OutputStream& out, const char* program) {
 // A report in the form of the system's own: the name, ": " and the text.
 void error_report(Streams& io, const std::string& name, const char* text) {
   io.out.flush();
-  io.err.write(name);
+  io.err.write_unconverted(name);  // a file name, as it was typed
   io.err.write(": ");
   io.err.write(text);
   io.err.write("\n");
@@ -107,7 +107,7 @@ bool read_line(FILE* in, std::string& line) {
   return true;
 }
 
-std::optional<Record> parse_line(std::string_view line) {
+std::optional<Record> parse_line(std::string_view line, InConverter* to_sjis) {
   // The line is text: a 0 byte ends it.
   line = line.substr(0, line.find('\0'));
   size_t i = 0;
@@ -121,19 +121,35 @@ std::optional<Record> parse_line(std::string_view line) {
   if (record.code == 0) return std::nullopt;
   while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
 
+  // The text between escapes, in the user's code until it is stored.
+  std::string text;
+  auto store_text = [&] {
+    if (to_sjis && to_sjis->converts()) {
+      size_t replaced = 0;
+      std::string sjis = to_sjis->convert_replacing(text, "?", &replaced);
+      record.replacement += sjis.substr(0, sjis.find('\0'));
+      record.unconvertible += replaced;
+    } else {
+      record.replacement += text;
+    }
+    text.clear();
+  };
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(line[i++]);
     if (c == '\\') {
+      store_text();
       // Octal digits, as many as there are; only the low 8 bits are kept.
       // A value of 0 (\0, a backslash without digits, \400 ...) ends the
       // replacement, since a 0 byte ends it wherever the table is read.
       unsigned value = 0;
       for (; i < n && line[i] >= '0' && line[i] <= '7'; ++i) value = (value * 8 + (line[i] - '0')) & 0xFF;
       if (value == 0) break;
-      c = static_cast<unsigned char>(value);
+      record.replacement.push_back(static_cast<char>(value));
+      continue;
     }
-    record.replacement.push_back(static_cast<char>(c));
+    text.push_back(static_cast<char>(c));
   }
+  store_text();
   return record;
 }
 
@@ -186,9 +202,17 @@ int run(int argc, const char* const* argv, Streams& io) {
 
   uint16_t previous = 0;
   std::string line;
+  InConverter to_sjis(console_code());
+  size_t line_number = 0;
   while (read_line(in.get(), line)) {
-    std::optional<Record> record = parse_line(line);
+    ++line_number;
+    std::optional<Record> record = parse_line(line, &to_sjis);
     if (!record) continue;
+    if (record->unconvertible > 0) {
+      io.out.flush();
+      io.err.write_unconverted(from);
+      io.err.printf(":%zu: a character that Shift-JIS does not have is stored as \"?\"\n", line_number);
+    }
     echo_code(io.out, record->code);
     if (record->code < previous) {
       echo(io.out, SJ("ソートされていません"));

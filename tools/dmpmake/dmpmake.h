@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console_code.h"
 #include "platform/output.h"
 
 namespace yomido::dmpmake {
@@ -37,14 +38,17 @@ bool read_line(FILE* in, std::string& line);
 // One accepted line of the list.
 struct Record {
   uint16_t code = 0;
-  std::string replacement;  // no 0 byte inside
+  std::string replacement;  // Shift-JIS; no 0 byte inside
+  size_t unconvertible = 0; // characters that Shift-JIS lacks, stored as "?"
 };
 
 // Applies the list grammar to one line; nothing for comments, lines without
-// a code and lines whose code is 0.
-std::optional<Record> parse_line(std::string_view line);
+// a code and lines whose code is 0. The list is in the user's code: with a
+// converter, the replacement's text is turned into Shift-JIS, while the
+// bytes of octal escapes are stored as they are.
+std::optional<Record> parse_line(std::string_view line, InConverter* to_sjis = nullptr);
 
-// Writes program text to the console.
+// Writes program text (Shift-JIS) to the console, in the console's code.
 void echo(OutputStream& console, std::string_view sjis);
 
 // The whole program: arguments as main receives them; returns the exit code.
