@@ -129,7 +129,12 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
   if (origin == 0 && table_mode(r)) {
     std::vector<FileEntry>& table = b.file_table();
     FileEntry* entry = nullptr;
-    for (size_t i = table.size(); i-- > 0;) {
+    // A negative offset is no book position and lies before every file, also
+    // before an entry whose start is negative in a damaged table: the -1 that
+    // cdtell gives after an ignored error must not lead back into a file,
+    // which would let a read that failed at the end of the book go round
+    // the book's files without end.
+    for (size_t i = table.size(); offset >= 0 && i-- > 0;) {
       if (block_position(table[i].start) <= offset) {
         entry = &table[i];
         break;

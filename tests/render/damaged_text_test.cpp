@@ -11,9 +11,9 @@ std::string read_failure(int32_t position) {
   return sj("データ読み込みに失敗しました(BYTE:pos=" + std::to_string(position) + ")\n") + "error 9.\n";
 }
 
-using DataEnd = RenderTest;
+using CountsPastTheEnd = RenderTest;
 
-TEST_F(DataEnd, CodeListEndsWithTheBook) {
+TEST_F(CountsPastTheEnd, CodeListEndsWithTheBook) {
   // 1F4D claims 0xFFFF words; one is there before the book ends.
   BookImage image;
   image.add_part(0x00, Text().code(0x1F4D, {0xFFFF, 0x1111}).bytes());

@@ -1,8 +1,8 @@
-// Counts that run past the end of a damaged book: with errors ignored, the
-// directory, the compound definitions and the catalog are read as far as
-// the book's data goes, and no further. Reading on would give zeros, with a
-// read error for every byte, for every record the count claims (65535 of
-// them: the program would seem to hang).
+// Damaged books and tables, read with errors ignored. Counts that run past
+// the end of the book: the directory, the compound definitions and the
+// catalog are read as far as the book's data goes, and no further. Reading
+// on would give zeros, with a read error for every byte, for every record
+// the count claims (65535 of them: the program would seem to hang).
 #include <gtest/gtest.h>
 
 #include "reader/book/catalog.h"
@@ -11,11 +11,12 @@
 #include "tests/book/discs.h"
 #include "tests/book/reader_fixture.h"
 #include "tests/support/book_writer.h"
+#include "tests/support/run.h"
 
 namespace yomido::test {
 namespace {
 
-using DataEnd = ReaderTest;
+using CountsPastTheEnd = ReaderTest;
 
 std::string read_failure(int32_t position) {
   return sj("データ読み込みに失敗しました(BYTE:pos=" + std::to_string(position) + ")\n") + "error 9.\n";
@@ -39,7 +40,7 @@ std::string short_compound_part() {
   return book + compound_part({{"人名", {{0x91, 5, 1}}}}).replace(0, 2, "\xFF\xFF");
 }
 
-TEST_F(DataEnd, DirectoryListingEndsWithTheBook) {
+TEST_F(CountsPastTheEnd, DirectoryListingEndsWithTheBook) {
   disc.write("book", short_directory());
   r.settings.book_file = disc.file("book");
   r.settings.debug_flags = DF_IGNORE_ERRORS;
@@ -51,7 +52,7 @@ TEST_F(DataEnd, DirectoryListingEndsWithTheBook) {
                        read_failure(48));
 }
 
-TEST_F(DataEnd, PartsPastTheEndAreNotFound) {
+TEST_F(CountsPastTheEnd, PartsPastTheEndAreNotFound) {
   disc.write("book", short_directory());
   r.settings.book_file = disc.file("book");
   r.settings.debug_flags = DF_IGNORE_ERRORS;
@@ -66,7 +67,7 @@ TEST_F(DataEnd, PartsPastTheEndAreNotFound) {
   EXPECT_EQ(o.out, read_failure(48) + contact_lines());
 }
 
-TEST_F(DataEnd, CompoundDefinitionsEndWithTheBook) {
+TEST_F(CountsPastTheEnd, CompoundDefinitionsEndWithTheBook) {
   disc.write("book", short_compound_part());
   r.settings.book_file = disc.file("book");
   r.settings.debug_flags = DF_IGNORE_ERRORS;
@@ -88,7 +89,7 @@ TEST_F(DataEnd, CompoundDefinitionsEndWithTheBook) {
   EXPECT_EQ(o.out, read_failure(2112));
 }
 
-TEST_F(DataEnd, CatalogListingEndsWithTheFile) {
+TEST_F(CountsPastTheEnd, CatalogListingEndsWithTheFile) {
   std::string catalog = epwing_catalog({{"辞典", "jiten"}});
   disc.write("catalogs", catalog.replace(0, 2, "\xFF\xFF"));
   r.settings.debug_flags = DF_IGNORE_ERRORS;
@@ -100,6 +101,30 @@ TEST_F(DataEnd, CatalogListingEndsWithTheFile) {
   o = capture([&] { path = select_book(r, 1); });
   EXPECT_FALSE(path);
   EXPECT_EQ(o.out, repeated(read_failure(182), 80));
+}
+
+
+// A loaded table whose first entry starts before block 0: the -1 that
+// cdtell gives once no file is open (errors ignored) is no position in that
+// file. Reading on from it went round the table's files for ever; it now
+// finds no entry (error 6), the read fails, and the text ends there.
+TEST(DamagedTable, NegativeStartIsNoPlaceToReadOnFrom) {
+  TempDir d;
+  d.write("drive/t1", std::string(2048, '\0'));
+  d.write("drive/t2", std::string(2047, '\0') + "\x24");
+  std::string table = d.write("table", "-1,t1\n0,t2\n1,gone\n");
+  // From the last byte of t2, with errors ignored and no stop at the end
+  // of data.
+  RunResult r = run({yomido_path(), {"-D" + d.file("drive"), "-F" + table, "-S0x9000", "2047"}});
+  const std::string not_open = "error in cdtell: file not open\nerror 2.\n";
+  const std::string no_entry = "cdseek error at -1(0:2047)error 6.\n";
+  const std::string failed_read = not_open + no_entry + not_open + read_failure(-1);
+  // The word at 2047: its second byte is in the missing file; then the next
+  // word is read from nowhere, and is the end of the data.
+  EXPECT_EQ(r.out, "error 4.\n" + not_open + read_failure(-1) + "\x82\x7D" + not_open + not_open + no_entry +
+                       failed_read + failed_read + "<<End of data>>\n" + not_open + sj("\n<次項目:-1>\n\n"));
+  EXPECT_EQ(r.err, "gone: No such file or directory\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
