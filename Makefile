@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup configure build sample run test install bench clean
+.PHONY: all setup configure build sample run test test-sanitize install bench fuzz clean
 
 all: build
 
@@ -38,6 +38,26 @@ run: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole test suite once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of its own.
+SANITIZE_BUILD ?= build-sanitize
+test-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DYOMIDO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (fuzz/), built with clang in a build directory of
+# their own, each run for FUZZ_TIME seconds (fuzz/run.sh tells the rest).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_TIMEOUT ?= 10
+FUZZ_TARGETS ?=
+fuzz: setup
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DYOMIDO_FUZZ=ON -DYOMIDO_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
 # The programs to $(DESTDIR)$(PREFIX)/bin, their pages to .../share/man/man1.
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -47,4 +67,4 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

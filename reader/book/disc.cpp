@@ -132,7 +132,12 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
   if (origin == 0 && table_mode(r)) {
     std::vector<FileEntry>& table = b.file_table();
     FileEntry* entry = nullptr;
-    for (size_t i = table.size(); i-- > 0;) {
+    // A negative offset is no book position and lies before every file, also
+    // before an entry whose start is negative in a damaged table: the -1 that
+    // cdtell gives after an ignored error must not lead back into a file,
+    // which would let a read that failed at the end of the book go round
+    // the book's files without end.
+    for (size_t i = table.size(); offset >= 0 && i-- > 0;) {
       if (block_position(table[i].start) <= offset) {
         entry = &table[i];
         break;
@@ -190,6 +195,7 @@ int cdbyte(Reader& r) {
   if (read_current(r, &c, 1) == 1) return c;
   error_message(r, "データ読み込みに失敗しました(BYTE:pos=%ld)\n", static_cast<long>(cdtell(r)));
   report_error(r, ERR_READ);
+  ++r.book.failed_reads;
   return 0;
 }
 
@@ -224,6 +230,12 @@ int32_t read_bcd_position(Reader& r) {
   uint32_t offset = static_cast<uint32_t>(bcd4(w3));
   return static_cast<int32_t>((page - 1u) * 2048u + offset);
 }
+
+DataEnd::DataEnd(const Reader& r) : r_(r), mark_(r.book.failed_reads) {}
+
+bool DataEnd::reached() const { return r_.book.failed_reads != mark_; }
+
+void DataEnd::reset() { mark_ = r_.book.failed_reads; }
 
 int32_t bcd4(unsigned word) {
   return static_cast<int32_t>((word & 0xF) + ((word >> 4) & 0xF) * 10 + ((word >> 8) & 0xF) * 100 +
