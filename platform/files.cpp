@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/iso_image.h"
+
 namespace yomido {
 namespace {
 
@@ -78,14 +80,68 @@ int refuse_directory(int fd) {
   return fd;
 }
 
-}  // namespace
+int open_read_only(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
-std::optional<std::string> resolve_dos_path(const std::string& path) {
+// A regular file holding an ISO 9660 image, which a path may go into as
+// into a directory.
+bool is_image(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd = open_read_only(path);
+  if (fd < 0) return false;
+  bool image = holds_iso_image(fd);
+  ::close(fd);
+  return image;
+}
+
+// "KANA.IDX;1" without its ";1": the name as a disc mounted without
+// versions shows it. Empty when the name has no such suffix.
+std::string without_version(const std::string& name) {
+  size_t semicolon = name.rfind(';');
+  if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == name.size() ||
+      name.find_first_not_of("0123456789", semicolon + 1) != std::string::npos)
+    return {};
+  return name.substr(0, semicolon);
+}
+
+struct Step {
+  std::string path;
+  bool image = false;
+};
+
+// The entry of directory `done` that a component names: for the last
+// component anything, otherwise a directory or a disc image.
+std::optional<Step> find_component(const std::string& done, const std::string& name, bool last) {
+  std::string exact = join(done, name);
+  if (last ? exists(exact) : is_directory(exact)) return Step{exact, false};
+  if (!last && is_image(exact)) return Step{exact, true};
+  for (const std::string& entry : candidates(done, name)) {
+    std::string next = join(done, entry);
+    if (last || is_directory(next)) return Step{next, false};
+    if (is_image(next)) return Step{next, true};
+  }
+  return std::nullopt;
+}
+
+// The lookup: the name on disk, and, when the path goes into a disc image,
+// the rest of the path inside it.
+struct Resolved {
+  std::string path;
+  std::optional<std::string> inside;
+};
+
+std::optional<Resolved> resolve(const std::string& path) {
   if (path.empty()) {
     errno = ENOENT;
     return std::nullopt;
   }
-  if (exists(path)) return path;
+  if (exists(path)) return Resolved{path, std::nullopt};
   std::string done = path[0] == '/' ? "/" : "";
   size_t at = 0;
   while (at <= path.size()) {
@@ -99,46 +155,64 @@ std::optional<std::string> resolve_dos_path(const std::string& path) {
       done = join(done, name);
       continue;
     }
-    std::string exact = join(done, name);
-    if (last ? exists(exact) : is_directory(exact)) {
-      done = exact;
-      continue;
+    std::optional<Step> step = find_component(done, name, last);
+    if (!step) {
+      std::string plain = without_version(name);
+      if (!plain.empty()) step = find_component(done, plain, last);
     }
-    bool found = false;
-    for (const std::string& entry : candidates(done, name)) {
-      std::string next = join(done, entry);
-      if (last || is_directory(next)) {
-        done = next;
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
+    if (!step) {
       errno = ENOENT;
       return std::nullopt;
     }
+    if (step->image) return Resolved{step->path, path.substr(std::min(at, path.size()))};
+    done = step->path;
   }
   // A path that ends in "/" names a directory.
   if (path.back() == '/' && done.back() != '/') done += '/';
-  return done;
+  return Resolved{done, std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_dos_path(const std::string& path) {
+  std::optional<Resolved> found = resolve(path);
+  if (!found) return std::nullopt;
+  if (found->inside) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
+  return found->path;
 }
 
 int open_exact_fd(const std::string& name) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_read_only(name);
   if (fd < 0) return -1;
   return refuse_directory(fd);
 }
 
-int open_dos_fd(const std::string& path) {
-  std::optional<std::string> found = resolve_dos_path(path);
-  if (!found) return -1;
-  return open_exact_fd(*found);
+std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read) {
+  std::optional<Resolved> found = resolve(path);
+  if (!found) return nullptr;
+  int fd = open_exact_fd(found->path);
+  if (fd < 0) return nullptr;
+  if (!found->inside) return std::make_unique<ReadFile>(fd, one_call_per_read);
+  std::optional<ImageFile> file = find_in_image(fd, *found->inside);
+  if (!file) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return nullptr;
+  }
+  return std::make_unique<ReadFile>(fd, FileWindow{file->offset, file->length}, one_call_per_read);
 }
 
-ReadFile::ReadFile(int fd, bool one_call_per_read) : fd_(fd), one_call_(one_call_per_read) {}
+ReadFile::ReadFile(int fd, bool one_call_per_read) : ReadFile(fd, FileWindow{}, one_call_per_read) {}
+
+ReadFile::ReadFile(int fd, FileWindow window, bool one_call_per_read)
+    : fd_(fd), one_call_(one_call_per_read), window_(window) {
+  if (window_.offset < 0) window_.offset = 0;
+  if (one_call_ && window_.offset != 0) ::lseek(fd_, static_cast<off_t>(window_.offset), SEEK_SET);
+}
 
 ReadFile::~ReadFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -169,6 +243,12 @@ ReadFile::Block& ReadFile::slot_for(int64_t start) {
   return *held_[slot];
 }
 
+size_t ReadFile::readable(int64_t at, size_t n) const {
+  if (window_.length < 0) return n;
+  if (at >= window_.length) return 0;
+  return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), window_.length - at));
+}
+
 bool ReadFile::fill(int64_t at) {
   int64_t start = at - at % static_cast<int64_t>(BLOCK);
   Block& b = slot_for(start);
@@ -181,10 +261,13 @@ bool ReadFile::fill(int64_t at) {
     block_len_ = b.len;
     return true;
   }
-  ssize_t got;
-  do {
-    got = ::pread(fd_, b.bytes, BLOCK, static_cast<off_t>(start));
-  } while (got < 0 && errno == EINTR);
+  size_t want = readable(start, BLOCK);
+  ssize_t got = 0;
+  if (want > 0) {
+    do {
+      got = ::pread(fd_, b.bytes, want, static_cast<off_t>(window_.offset + start));
+    } while (got < 0 && errno == EINTR);
+  }
   b.start = start;
   b.len = got > 0 ? static_cast<size_t>(got) : 0;
   block_len_ = b.len;
@@ -193,11 +276,15 @@ bool ReadFile::fill(int64_t at) {
 
 size_t ReadFile::read(unsigned char* dst, size_t n) {
   if (one_call_) {
+    n = readable(pos_, n);
+    if (n == 0) return 0;
     ssize_t got;
     do {
       got = ::read(fd_, dst, n);
     } while (got < 0 && errno == EINTR);
-    return got > 0 ? static_cast<size_t>(got) : 0;
+    if (got <= 0) return 0;
+    pos_ += got;
+    return static_cast<size_t>(got);
   }
   size_t done = 0;
   while (done < n) {
@@ -221,9 +308,13 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
   } else if (origin == 1) {
     base = tell();
   } else if (origin == 2) {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return -1;
-    base = st.st_size;
+    if (window_.length >= 0) {
+      base = window_.length;
+    } else {
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return -1;
+      base = st.st_size;
+    }
   } else {
     errno = EINVAL;
     return -1;
@@ -235,15 +326,20 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
     return -1;
   }
   if (one_call_) {
-    off_t got = ::lseek(fd_, static_cast<off_t>(target), SEEK_SET);
-    return got < 0 ? -1 : static_cast<int64_t>(got);
+    off_t got = ::lseek(fd_, static_cast<off_t>(window_.offset + target), SEEK_SET);
+    if (got < 0) return -1;
+    pos_ = static_cast<int64_t>(got) - window_.offset;
+    return pos_;
   }
   pos_ = target;
   return pos_;
 }
 
 int64_t ReadFile::tell() const {
-  if (one_call_) return static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR));
+  if (one_call_) {
+    off_t got = ::lseek(fd_, 0, SEEK_CUR);
+    return got < 0 ? -1 : static_cast<int64_t>(got) - window_.offset;
+  }
   return pos_;
 }
 

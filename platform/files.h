@@ -14,9 +14,12 @@ namespace yomido {
 // The name on disk that a DOS-style lookup finds for a path: every component
 // matches regardless of ASCII case (an exact match is preferred, then the
 // lowest in byte order), and a component with a trailing "." also matches
-// the name without it, as "CATALOG." named CATALOG on DOS. Components "."
-// and ".." and empty ones pass through. nullopt (errno set) when nothing
-// matches.
+// the name without it, as "CATALOG." named CATALOG on DOS. A component with
+// a version suffix (";1", as discs store their names and tblmake writes
+// them) that finds nothing is looked up without it, as on a disc mounted
+// without versions. Components "." and ".." and empty ones pass through.
+// nullopt (errno set) when nothing matches, or when the path leads into a
+// disc image (see open_dos_file).
 std::optional<std::string> resolve_dos_path(const std::string& path);
 
 // Opens a file read-only, untranslated, under exactly that name. A directory
@@ -24,9 +27,20 @@ std::optional<std::string> resolve_dos_path(const std::string& path);
 // or -1 with errno set.
 int open_exact_fd(const std::string& name);
 
-// Opens a file of a book through resolve_dos_path. Returns the descriptor,
-// or -1 with errno set.
-int open_dos_fd(const std::string& path);
+class ReadFile;
+
+// Opens a file of a book through the DOS-style lookup. When a leading part
+// of the path is a regular file that holds an ISO 9660 image, the rest is
+// looked up inside the image (platform/iso_image.h) and the file is read as
+// a window on the image. nullptr with errno set when there is no such file.
+std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read = false);
+
+// The part of a file that a ReadFile reads: `length` bytes from byte
+// `offset` (a file inside a disc image), or, with length -1, the whole file.
+struct FileWindow {
+  int64_t offset = 0;
+  int64_t length = -1;
+};
 
 // A file opened for reading, with a position of its own. In the buffered
 // mode a read costs a system call only when it needs a block that is not
@@ -35,10 +49,14 @@ int open_dos_fd(const std::string& path);
 // tell never cost one. In the one-call-per-read mode every read,
 // seek and tell is one system call (the benchmark's point of comparison).
 // Both modes give the same positions and results.
+//
+// On a window, positions count from the window's first byte, the window's
+// end is the file's end, and nothing outside the window is ever read.
 class ReadFile {
  public:
   // Takes over the descriptor; it is closed with the object.
   explicit ReadFile(int fd, bool one_call_per_read = false);
+  ReadFile(int fd, FileWindow window, bool one_call_per_read = false);
   ~ReadFile();
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
@@ -55,7 +73,7 @@ class ReadFile {
   // pointer is good until the next call on this file.
   const unsigned char* take(size_t n, int64_t* position = nullptr) {
     int64_t at = pos_ - block_start_;
-    if (at < 0 || static_cast<uint64_t>(at) + n > block_len_) return nullptr;
+    if (!block_ || at < 0 || static_cast<uint64_t>(at) + n > block_len_) return nullptr;
     if (position) *position = pos_;
     pos_ += static_cast<int64_t>(n);
     return block_ + at;
@@ -89,8 +107,12 @@ class ReadFile {
   // already, a new one, or the first the clock hand finds unused.
   Block& slot_for(int64_t start);
 
+  // Bytes of the window from `at` on that a read may take, at most n.
+  size_t readable(int64_t at, size_t n) const;
+
   int fd_;
   bool one_call_;
+  FileWindow window_;
   int64_t pos_ = 0;
   int64_t block_start_ = 0;  // file position of block_[0]
   size_t block_len_ = 0;     // bytes of block_ that hold file data

@@ -33,6 +33,8 @@ struct BookState {
   bool loaded_in_use = false;            // file_table refers to loaded_table
   int16_t current_handle = -1;
   int32_t index_page_count = 0;
+  // Reads that found no data (error 9, ignored): see DataEnd.
+  uint32_t failed_reads = 0;
 
   // Every file the reader has open, by handle: the reader's own numbers,
   // from 3 up, not the system's descriptors. Slot i holds handle 3 + i

@@ -83,8 +83,11 @@ std::optional<std::string> select_book(Reader& r, int book) {
     count = cdword(r);
     file_seek(r, b.current_handle, 18, 0);
   }
+  // A count that runs past the end of the catalog lists what is there.
+  DataEnd end(r);
   for (; count != 0; --count) {
     std::string title = read_title(r, eb ? 30 : 80);
+    if (layout != Layout::heibonsha && end.reached()) break;
     if (layout == Layout::heibonsha) {
       close_catalog(r);
       if (book < 0) out.printf("%s\n", title.c_str());

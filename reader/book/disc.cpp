@@ -29,9 +29,8 @@ constexpr int16_t FIRST_HANDLE = BookState::FIRST_HANDLE;
 
 ReadFile* file_of(Reader& r, int16_t handle) { return r.book.file(handle); }
 
-int16_t keep_open(Reader& r, int fd) {
-  if (fd < 0) return -1;
-  auto file = std::make_unique<ReadFile>(fd, r.book.one_call_per_read);
+int16_t keep_open(Reader& r, std::unique_ptr<ReadFile> file) {
+  if (!file) return -1;
   auto& files = r.book.open_files;
   size_t slot = 0;
   while (slot < files.size() && files[slot]) ++slot;
@@ -64,7 +63,11 @@ bool lacks_extension(const std::string& path) {
 
 }  // namespace
 
-int16_t open_exact(Reader& r, const std::string& name) { return keep_open(r, open_exact_fd(name)); }
+int16_t open_exact(Reader& r, const std::string& name) {
+  int fd = open_exact_fd(name);
+  if (fd < 0) return -1;
+  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read));
+}
 
 void close_handle(Reader& r, int16_t handle) {
   auto& files = r.book.open_files;
@@ -96,7 +99,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
   int16_t handle = -1;
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
-  else handle = keep_open(r, open_dos_fd(path));
+  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
   int saved = errno;
   if (debug_on(r)) {
     // The path is a file name as the user's system holds it: not converted.
@@ -134,7 +137,12 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
   if (origin == 0 && table_mode(r)) {
     std::vector<FileEntry>& table = b.file_table();
     FileEntry* entry = nullptr;
-    for (size_t i = table.size(); i-- > 0;) {
+    // A negative offset is no book position and lies before every file, also
+    // before an entry whose start is negative in a damaged table: the -1 that
+    // cdtell gives after an ignored error must not lead back into a file,
+    // which would let a read that failed at the end of the book go round
+    // the book's files without end.
+    for (size_t i = table.size(); offset >= 0 && i-- > 0;) {
       if (block_position(table[i].start) <= offset) {
         entry = &table[i];
         break;
@@ -192,6 +200,7 @@ int cdbyte_unbuffered(Reader& r) {
   if (read_current(r, &c, 1) == 1) return c;
   error_message(r, "データ読み込みに失敗しました(BYTE:pos=%ld)\n", static_cast<long>(cdtell(r)));
   report_error(r, ERR_READ);
+  ++r.book.failed_reads;
   return 0;
 }
 
@@ -223,6 +232,12 @@ int32_t read_bcd_position(Reader& r) {
   uint32_t offset = static_cast<uint32_t>(bcd4(w3));
   return static_cast<int32_t>((page - 1u) * 2048u + offset);
 }
+
+DataEnd::DataEnd(const Reader& r) : r_(r), mark_(r.book.failed_reads) {}
+
+bool DataEnd::reached() const { return r_.book.failed_reads != mark_; }
+
+void DataEnd::reset() { mark_ = r_.book.failed_reads; }
 
 int32_t bcd4(unsigned word) {
   return static_cast<int32_t>((word & 0xF) + ((word >> 4) & 0xF) * 10 + ((word >> 8) & 0xF) * 100 +

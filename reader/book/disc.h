@@ -10,7 +10,8 @@ namespace yomido {
 
 // Opens a file of the book: drive_path followed by the name, lower-cased
 // (and with "." appended under DF_ADD_DOT), found whatever the case of the
-// names on disk. A negative handle when it cannot be opened.
+// names on disk, also inside a disc image that the path goes into. A
+// negative handle when it cannot be opened.
 int16_t cdopen(Reader& r, const std::string& name);
 // The current book position; -1 after an ignored error.
 int32_t cdtell(Reader& r);
@@ -53,6 +54,23 @@ inline int32_t read_position(Reader& r);
 // The same from eight packed decimal digits of page and four of offset.
 int32_t read_bcd_position(Reader& r);
 int32_t bcd4(unsigned word);
+
+// Whether the data of the book ended since the mark was made: a read found
+// nothing (past the end of the book, error 9) and, with errors ignored, gave
+// 0 in its place. A loop over records whose count a damaged book gives
+// stops there, as nothing of its records is left to read; reading on would
+// give zeros and an error line for every byte of every record it counts.
+class DataEnd {
+ public:
+  explicit DataEnd(const Reader& r);
+  bool reached() const;
+  // Marks again from here.
+  void reset();
+
+ private:
+  const Reader& r_;
+  uint32_t mark_;
+};
 
 // Opens a file read-only under exactly that name (not through drive_path,
 // no lower-casing, no "." added). A negative handle when it cannot be

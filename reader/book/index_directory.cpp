@@ -49,11 +49,15 @@ void write_compound_title(Reader& r, OutputStream& out) {
 int32_t find_index(Reader& r, int16_t id) {
   open_directory(r);
   if (id < 0) return 0;
+  // A count that runs past the end of the book finds nothing there.
+  DataEnd end(r);
   unsigned records = cdword(r);
   cdseek(r, 14, 1);
   int64_t k = 1;  // compound definitions are numbered across 0xFF records
   for (unsigned i = 0; i < records; ++i) {
-    if (cdbyte(r) != id) {
+    int record_id = cdbyte(r);
+    if (end.reached()) return 0;
+    if (record_id != id) {
       cdseek(r, 15, 1);
       continue;
     }
@@ -67,6 +71,7 @@ int32_t find_index(Reader& r, int16_t id) {
     cdseek(r, 14, 1);
     for (unsigned d = 0; d < definitions; ++d, ++k) {
       int subs = cdbyte(r);
+      if (end.reached()) break;
       cdseek(r, 31, 1);
       if (k != r.settings.compound_number) {
         cdseek(r, subs * 16, 1);
@@ -74,6 +79,7 @@ int32_t find_index(Reader& r, int16_t id) {
       }
       for (int j = 0; j < subs; ++j) {
         int sub_id = cdbyte(r);
+        if (end.reached()) return 0;
         r.settings.index_id = static_cast<int16_t>(sub_id);
         if (static_cast<unsigned>(sub_id) >= FIRST_SEARCH_INDEX) {
           cdseek(r, 1, 1);
@@ -85,6 +91,8 @@ int32_t find_index(Reader& r, int16_t id) {
       }
       return 0;
     }
+    // The compound part ended; the directory may go on.
+    end.reset();
     cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(back) + 6u), 0);
   }
   return 0;
@@ -138,12 +146,15 @@ void list_indexes(Reader& r) {
   if constexpr (config::lite) return;
   OutputStream& out = r.io.output();
   open_directory(r);
+  // The listing ends with the book's data, whatever the counts say.
+  DataEnd end(r);
   int64_t k = 1;
   unsigned records = cdword(r);
   cdseek(r, 14, 1);
   out.write(SJ("INDEX:START -  END\t内容（*:未対応）\n"));
   for (unsigned i = 0; i < records; ++i) {
     int id = cdbyte(r);
+    if (end.reached()) return;
     out.printf(" 0x%02X:", id);
     cdseek(r, 1, 1);
     uint32_t start = cddword(r);
@@ -158,12 +169,14 @@ void list_indexes(Reader& r) {
       cdseek(r, 14, 1);
       for (unsigned d = 0; d < definitions; ++d) {
         int subs = cdbyte(r);
+        if (end.reached()) break;
         cdseek(r, 1, 1);
         out.printf("+\t\t  -X%lld:\t", static_cast<long long>(k++));
         write_compound_title(r, out);
         out.put('\n');
         for (int j = 0; j < subs; ++j) {
           int sub_id = cdbyte(r);
+          if (end.reached()) break;
           out.printf("|0x%02X:", sub_id);
           cdseek(r, 1, 1);
           uint32_t s = cddword(r);
@@ -173,7 +186,10 @@ void list_indexes(Reader& r) {
           cdseek(r, 6, 1);
           index_name(r, sub_id);
         }
+        if (end.reached()) break;
       }
+      // The compound part ended; the directory may go on.
+      end.reset();
       cdseek(r, back, 0);
     }
     cdseek(r, 6, 1);

@@ -58,7 +58,7 @@ void set_drive(Reader& r, const std::string& arg) {
   return letter != '\0' && accepted.find(letter) != std::string::npos;
 }
 
-void wrong_option(Reader& r, const std::string& word) {
+[[maybe_unused]] void wrong_option(Reader& r, const std::string& word) {
   r.io.out.printf(SJ("%s:オプション指定が間違っています\n").c_str(), word.c_str());
 }
 

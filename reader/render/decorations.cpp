@@ -127,15 +127,16 @@ void inline_figure_piece(const Reader& r, uint16_t character, uint16_t second, u
   if (!hidden(r)) piece.printf(",%dx%d|", as_signed(third), as_signed(second));
 }
 
-void code_list_piece(const Reader& r, uint16_t count, const std::function<unsigned()>& next_word,
+void code_list_piece(const Reader& r, uint16_t count, const std::function<std::optional<unsigned>()>& next_word,
                      Piece& piece) {
   bool shown = !hidden(r);
   if (shown) piece.printf("<1F4D:(%d) ", as_signed(count));
   else piece.append("<");
   // Every word is read, also those that no longer fit the piece.
   for (unsigned i = 0; i < count; ++i) {
-    unsigned w = next_word();
-    if (shown && !piece.full()) piece.printf("%x,", w);
+    std::optional<unsigned> w = next_word();
+    if (!w) break;
+    if (shown && !piece.full()) piece.printf("%x,", *w);
   }
   if (shown) piece.replace_last('|');
 }

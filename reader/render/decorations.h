@@ -44,8 +44,9 @@ void next_figure_piece(const Reader& r, std::optional<uint16_t> x, uint16_t y, P
 // 1F49 (Heibonsha): the character, then the second and third words.
 void inline_figure_piece(const Reader& r, uint16_t character, uint16_t second, uint16_t third,
                          Piece& piece);
-// 1F4D: the count, then its words, read through next_word.
-void code_list_piece(const Reader& r, uint16_t count, const std::function<unsigned()>& next_word,
+// 1F4D: the count, then its words, read through next_word; nothing from
+// next_word (the book's data has ended) ends the list there.
+void code_list_piece(const Reader& r, uint16_t count, const std::function<std::optional<unsigned>()>& next_word,
                      Piece& piece);
 // 1F6D, 1F68.
 void link_end_piece(Piece& piece);

@@ -295,7 +295,13 @@ class Renderer {
       }
       case 0x1F4D: {
         auto count = static_cast<uint16_t>(word());
-        code_list_piece(r_, count, [this] { return word(); }, piece_);
+        // A count that runs past the end of the book lists what is there.
+        DataEnd end(r_);
+        code_list_piece(r_, count, [&]() -> std::optional<unsigned> {
+          unsigned w = word();
+          if (end.reached()) return std::nullopt;
+          return w;
+        }, piece_);
         return Step::Piece;
       }
       case 0x1F6D: case 0x1F68: link_end_piece(piece_); return Step::Piece;

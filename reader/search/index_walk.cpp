@@ -80,13 +80,24 @@ int descend(Reader& r, int32_t child) {
   return result;
 }
 
+// The entries of a page whose count runs past the end of the book end
+// there: the read error has been reported (and ignored), and the page gives
+// no decision. Hits collected so far are written out first.
+int entries_ended(Reader& r) {
+  if (!r.search.hit_list.empty()) show_hits(r);
+  return IGNORED_ERROR;
+}
+
 int upper_page(Reader& r) {
   int key_length = cdbyte(r);
   unsigned count = cdword(r);
   trace_count(r, count);
+  DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    end.reset();  // a page below may have met the end of its own data
     int cmp = compare_entry(r, key_length, *r.search.normal_key);
     auto child = static_cast<int32_t>(cddword(r));
+    if (end.reached()) return entries_ended(r);
     if (cmp > 1) continue;
     int32_t back = cdtell(r);
     if (descend(r, child) == WALK_OVER) return WALK_OVER;
@@ -100,8 +111,11 @@ int leaf_page(Reader& r) {
   cdbyte(r);
   unsigned count = cdword(r);
   trace_count(r, count);
+  DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    end.reset();  // an item shown may have met the end of its own data
     int length = cdbyte(r);
+    if (end.reached()) return entries_ended(r);
     int cmp = compare_entry(r, length, *s.normal_key);
     if (cmp < 0) {
       if (thesaurus(r)) return WALK_OVER;
@@ -133,9 +147,12 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
   cdbyte(r);
   unsigned count = cdword(r);
   trace_count(r, count);
+  DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    end.reset();  // an item or a hit shown may have met the end of its own data
     int32_t type_pos = cdtell(r);
     int type = cdbyte(r);
+    if (end.reached()) return entries_ended(r);
     if (debug_on(r)) r.io.output().printf("%02X:%ld ", type, static_cast<long>(type_pos));
     if (type == ENTRY_PLAIN) {
       if (!s.hit_list.empty()) show_hits(r);

@@ -23,6 +23,9 @@ TEST(ResolveDosPath, FindsNamesWhateverTheirCase) {
   d.write("both/START", "all");
   d.write("file", "f");
   d.write("Mixed.Dir/x", "x");
+  d.write("INDEX/KANA.IDX", "k");
+  d.write("v/NAME;1", "with version");
+  d.write("v/name", "without");
   struct Case {
     std::string asked;
     std::string found;  // empty: nothing found
@@ -45,6 +48,15 @@ TEST(ResolveDosPath, FindsNamesWhateverTheirCase) {
       // A file is no directory, whatever its name.
       {"file/x", ""},
       {"catalogs.x", ""},
+      // Names as discs store them and tblmake writes them: a version suffix
+      // that finds nothing is dropped, then the trailing "." too.
+      {"index/kana.idx;1", "INDEX/KANA.IDX"},
+      {"catalogs.;1", "Catalogs"},
+      {"kokugo/data/honmon.;1", "KOKUGO/DATA/HONMON"},
+      {"v/name;1", "v/NAME;1"},
+      {"v/name;2", "v/name"},
+      {"index/kana.idx;x", ""},
+      {"index/kana.idx;", ""},
   };
   for (const Case& c : cases) {
     std::optional<std::string> got = resolve_dos_path(d.path() + "/" + c.asked);
@@ -83,12 +95,10 @@ TEST(OpenFiles, DirectoriesAreRefusedAsDosRefusedThem) {
   errno = 0;
   EXPECT_EQ(open_exact_fd(d.path() + "/catalog"), -1);
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(open_dos_fd(d.path() + "/CATALOG"), -1);
+  EXPECT_EQ(open_dos_file(d.path() + "/CATALOG"), nullptr);
   EXPECT_EQ(open_exact_fd(d.path() + "/nothing"), -1);
   EXPECT_EQ(errno, ENOENT);
-  int fd = open_dos_fd(d.path() + "/CATALOG/CATALOG1");
-  ASSERT_GE(fd, 0);
-  ReadFile f(fd);
+  EXPECT_NE(open_dos_file(d.path() + "/CATALOG/CATALOG1"), nullptr);
 }
 
 TEST(OpenFiles, ExactNamesAreNotLookedUp) {

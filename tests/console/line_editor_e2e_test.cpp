@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,14 +60,33 @@ class Terminal {
       if (!read_some(10000)) return false;
     }
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  // Types once the editor has taken the terminal (canonical mode off): keys
+  // typed while the terminal still edits lines itself would be changed by it.
+  // `plain` types at once, for a program that reads the terminal plainly.
+  void type(const std::string& keys, bool plain = false) {
+    termios mode{};
+    for (int waited_ms = 0; !plain && waited_ms < 5000; waited_ms += 10) {
+      if (tcgetattr(master_, &mode) == 0 && !(mode.c_lflag & ICANON)) break;
+      usleep(10 * 1000);
+    }
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
 
   // Reads until the program closes the terminal, then its exit status.
+  // A program that does not end within 10 s of falling silent is killed, so
+  // a lost keystroke fails the test instead of hanging it.
   int finish() {
     while (read_some(10000)) {
     }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 50) {
+      if (waited_ms >= 10000) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      usleep(50 * 1000);
+    }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -237,9 +257,9 @@ TEST(LineEditor, PlainReadingOffATerminalAndInTheCompactProgram) {
   for (const auto& c : cases) {
     Terminal t(c.program, {"--"}, c.env);
     ASSERT_TRUE(t.wait_for("\nYOMIDO> ")) << t.shown();
-    t.type("-K3" + LEFT + "\n");
+    t.type("-K3" + LEFT + "\n", true);
     ASSERT_TRUE(t.wait_for("\nYOMIDO> ", 2)) << t.shown();
-    t.type(CTRL_D);
+    t.type(CTRL_D, true);
     EXPECT_EQ(t.finish(), 0);
   }
   struct stat st;

@@ -110,5 +110,77 @@ TEST(DamagedIndex, HitListNeverOverflows) {
   EXPECT_EQ(r.status, 0);
 }
 
+
+std::string read_failure(int32_t position) {
+  return sj("データ読み込みに失敗しました(BYTE:pos=" + std::to_string(position) + ")\n") + "error 9.\n";
+}
+
+// Pages whose entry counts run past the end of the book, with errors
+// ignored: the walk reads the entries that are there and ends with the
+// book's data, instead of reading zeros and reporting a failed read for
+// each of the 65535 entries the count claims.
+TEST(DamagedIndex, LeafEntriesEndWithTheBook) {
+  Texts t;
+  Texts::Item a = t.item("あの本文");
+  int32_t h = t.heading("あ");
+  t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  IndexPage leaf = IndexPage::leaf();
+  leaf.entry(key_bytes("あ"), a.pos, h).count(0xFFFF);
+  int32_t page = image.add_part(0x91, pages({leaf}));
+  BookFile book(image);
+  // After the entry, 13-byte entries of zeros; the 158th begins past the end.
+  int32_t at = BookImage::position(page) + 4 + 15 + 157 * 13;
+  RunResult r = book.yomido({"-S0x8000", sj("あ")});
+  EXPECT_EQ(r.out, shown(a) + read_failure(at));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(DamagedIndex, UpperEntriesEndWithTheBook) {
+  Texts t;
+  Texts::Item a = t.item("あの本文");
+  int32_t h = t.heading("あ");
+  t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  IndexPage leaf = IndexPage::leaf();
+  leaf.entry(key_bytes("あ"), a.pos, h);
+  int32_t leaf_page = image.place(leaf.bytes());
+  IndexPage upper = IndexPage::upper(2);
+  upper.child(key_bytes("ん"), leaf_page).count(0xFFFF);
+  int32_t page = image.add_part(0x91, pages({upper}));
+  BookFile book(image);
+  // The 341st entry's child page number is cut by the end of the book:
+  // its second word fails, byte by byte.
+  int32_t end = BookImage::position(page + 1);
+  RunResult r = book.yomido({"-S0x8000", sj("あ")});
+  EXPECT_EQ(r.out, shown(a) + read_failure(end) + read_failure(end));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(DamagedIndex, GroupedEntriesEndWithTheBookAndTheirHitsAreListed) {
+  // A conditional group of 290 members that fill its page to the book's
+  // end, and a count that claims more.
+  Texts t;
+  Texts::Item item = t.item("本文");
+  std::vector<int32_t> headings;
+  for (int i = 0; i < 290; ++i) headings.push_back(t.heading("見出し" + std::to_string(i)));
+  t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  IndexPage p = IndexPage::grouped();
+  p.conditional_group(key_bytes("か"), 0, headings[0]);
+  for (int i = 0; i < 290; ++i) p.conditional_member(item.pos);
+  p.count(0xFFFF);
+  int32_t page = image.add_part(0x80, pages({p}));
+  BookFile book(image);
+  std::string expected = sj("たくさんあります\n") + read_failure(BookImage::position(page + 1));
+  for (int i = 0; i < 290; ++i) expected += sj("<見出し" + wide(i) + "|") + std::to_string(item.pos) + ">\n";
+  RunResult r = book.yomido({"-S0x8000", "-J", sj("か")});
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace yomido::test

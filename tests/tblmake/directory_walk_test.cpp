@@ -2,7 +2,7 @@
 // sort, the root's extent, and damaged directories.
 #include <gtest/gtest.h>
 
-#include "tests/tblmake/iso_writer.h"
+#include "tests/support/iso_writer.h"
 #include "tools/tblmake/directory_walk.h"
 
 namespace yomido::test {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "tests/tblmake/iso_writer.h"
+#include "tests/support/iso_writer.h"
 #include "tools/tblmake/iso9660.h"
 
 namespace yomido::iso9660 {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "tests/support/run.h"
-#include "tests/tblmake/iso_writer.h"
+#include "tests/support/iso_writer.h"
 
 namespace yomido::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/tblmake/iso_writer.h"
+#include "tests/support/iso_writer.h"
 
 #include <cstring>
 #include <stdexcept>

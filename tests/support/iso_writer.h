@@ -1,6 +1,7 @@
-// A small ISO 9660 image writer for the lister's tests: images laid out
-// sector by sector, so that a test can also make what the image tools
-// refuse to (loops, bad record lengths, a root extent in one copy only).
+// A small ISO 9660 image writer for the tests of the lister and of books
+// read from images: images laid out sector by sector, so that a test can
+// also make what the image tools refuse to (loops, bad record lengths, a
+// root extent in one copy only).
 #pragma once
 
 #include <cstdint>
