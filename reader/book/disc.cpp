@@ -233,12 +233,6 @@ int32_t read_bcd_position(Reader& r) {
   return static_cast<int32_t>((page - 1u) * 2048u + offset);
 }
 
-DataEnd::DataEnd(const Reader& r) : r_(r), mark_(r.book.failed_reads) {}
-
-bool DataEnd::reached() const { return r_.book.failed_reads != mark_; }
-
-void DataEnd::reset() { mark_ = r_.book.failed_reads; }
-
 int32_t bcd4(unsigned word) {
   return static_cast<int32_t>((word & 0xF) + ((word >> 4) & 0xF) * 10 + ((word >> 8) & 0xF) * 100 +
                               ((word >> 12) & 0xF) * 1000);

@@ -62,10 +62,10 @@ int32_t bcd4(unsigned word);
 // give zeros and an error line for every byte of every record it counts.
 class DataEnd {
  public:
-  explicit DataEnd(const Reader& r);
-  bool reached() const;
+  explicit DataEnd(const Reader& r) : r_(r), mark_(r.book.failed_reads) {}
+  bool reached() const { return r_.book.failed_reads != mark_; }
   // Marks again from here.
-  void reset();
+  void reset() { mark_ = r_.book.failed_reads; }
 
  private:
   const Reader& r_;
