@@ -1,4 +1,5 @@
-// Runs a program and reports its wall time, peak memory and exit status:
+// Runs a program and reports its wall time, peak memory, exit status and
+// processor time (user and system):
 //   bench_measure REPORT PROGRAM ARGUMENTS...
 // The program inherits the environment and the standard streams. This
 // helper is linked statically and allocates nothing, so that the peak
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
   double seconds = static_cast<double>(end.tv_sec - begin.tv_sec) + static_cast<double>(end.tv_nsec - begin.tv_nsec) / 1e9;
   FILE* report = std::fopen(argv[1], "w");
   if (!report) return 2;
-  std::fprintf(report, "%.9f %ld %d\n", seconds, usage.ru_maxrss, status);
+  double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::fprintf(report, "%.9f %ld %d %.6f\n", seconds, usage.ru_maxrss, status, cpu);
   std::fclose(report);
   return 0;
 }

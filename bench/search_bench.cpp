@@ -49,9 +49,10 @@ int repeats(const char* variable, int fallback) {
 }
 
 struct Run {
-  double seconds = 0;
+  double seconds = 0;  // wall time
   long max_rss_kb = 0;
   int status = -1;
+  double cpu = 0;  // user and system time
 };
 
 // Runs a program with the book's environment, standard input and output
@@ -87,7 +88,7 @@ Run run(const std::string& program, const std::vector<std::string>& args, const 
   Run result;
   std::ifstream measured(report);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !(measured >> result.seconds >> result.max_rss_kb >> result.status)) {
+      !(measured >> result.seconds >> result.max_rss_kb >> result.status >> result.cpu)) {
     std::fprintf(stderr, "bench_search: cannot measure %s\n", program.c_str());
     std::exit(1);
   }
@@ -214,12 +215,13 @@ int main() {
   std::fflush(stdout);
 
   // The search batch.
-  std::vector<double> batch_times;
+  std::vector<double> batch_times, batch_cpu;
   long batch_rss = 0;
   for (int i = 0; i < batch_runs; ++i) {
     Run r = run(READER, {"--"}, searches, WORK_DIR + "/searches.out", WORK_DIR + "/searches.err");
     check(r, "the search batch");
     batch_times.push_back(r.seconds);
+    batch_cpu.push_back(r.cpu);
     batch_rss = std::max(batch_rss, r.max_rss_kb);
   }
   Run slow = run(ONE_CALL_READER, {"--"}, searches, WORK_DIR + "/searches-one-call.out",
@@ -260,7 +262,7 @@ int main() {
   // One search as a whole process, taken in turn with /bin/true.
   const BookWord& word = words[words.size() / 3];
   const std::string word_utf8 = yomido::sjis_to_utf8(word.kanji);
-  std::vector<double> one, one_utf8, truth;
+  std::vector<double> one, one_utf8, truth, one_cpu, truth_cpu;
   long true_rss = 0;
   for (int i = 0; i < process_runs; ++i) {
     Run t = run("/bin/true", {}, empty, empty);
@@ -270,6 +272,8 @@ int main() {
     check(u, "one search in UTF-8");
     truth.push_back(t.seconds);
     one.push_back(s.seconds);
+    truth_cpu.push_back(t.cpu);
+    one_cpu.push_back(s.cpu);
     one_utf8.push_back(u.seconds);
     true_rss = std::max(true_rss, t.max_rss_kb);
   }
@@ -279,12 +283,17 @@ int main() {
   rows.push_back({"batch of " + std::to_string(SEARCHES) + " searches (\"--\")", fixed(batch, 3) + " s",
                   fixed(slow.seconds, 2) + " s, one call per read", fixed(slow.seconds / batch, 1) + "x faster",
                   ">= 20x"});
+  rows.push_back({"  processor time", fixed(median(batch_cpu), 3) + " s", fixed(slow.cpu, 2) + " s",
+                  fixed(slow.cpu / median(batch_cpu), 1) + "x less", ""});
   rows.push_back({"  per search", fixed(batch / SEARCHES * 1e6, 1) + " us", "", "", "< 20 us"});
   rows.push_back({"  the batch in UTF-8 (CDCODE)", fixed(batch_utf8, 3) + " s", fixed(batch, 3) + " s, Shift-JIS",
                   fixed(batch_utf8 / batch, 2) + "x", ""});
   rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search / start_true, 2) + "x",
                   "< 3x"});
+  rows.push_back({"  processor time", fixed(median(one_cpu) * 1e3, 3) + " ms",
+                  fixed(median(truth_cpu) * 1e3, 3) + " ms, /bin/true",
+                  fixed(median(one_cpu) / median(truth_cpu), 2) + "x", ""});
   rows.push_back({"  the same in UTF-8 (CDCODE)", fixed(one_search_utf8 * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search_utf8 / start_true, 2) + "x", "< 3x"});
   rows.push_back({"rendering whole items (" + std::to_string(ITEMS) + ")", fixed(rate / 1e6, 1) + " MB/s",

@@ -223,7 +223,6 @@ unsigned cdword_unbuffered(Reader& r) {
   return high * 256u + low;
 }
 
-
 int32_t read_bcd_position(Reader& r) {
   unsigned w1 = cdword(r);
   unsigned w2 = cdword(r);

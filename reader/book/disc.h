@@ -25,6 +25,13 @@ inline unsigned cdword(Reader& r);
 // n bytes, as n cdbyte calls read them (each with its retry).
 void cdbytes(Reader& r, unsigned char* dst, size_t n);
 
+// The next n bytes of the current file, in any mode, when its buffer holds
+// them, moved past: what cdbyte reads there. Null otherwise.
+inline const unsigned char* cd_take_any(Reader& r, size_t n) {
+  ReadFile* f = r.book.file(r.book.current_handle);
+  return f ? f->take(n) : nullptr;
+}
+
 // The next n bytes of a single-file book when the reader's buffer holds
 // them, moved past: what cdbyte and cdword give there, with no system call,
 // no message and no error possible. *position, when given, receives their
@@ -32,13 +39,6 @@ void cdbytes(Reader& r, unsigned char* dst, size_t n);
 // more to do: table mode, no file, bytes not in the buffer, or the one-call-
 // per-read mode; nothing has moved then. With n = 0 it asks for the
 // position alone.
-// The next n bytes of the current file, in any mode, when its buffer holds
-// them: what cdbyte reads there. Null otherwise.
-inline const unsigned char* cd_take_any(Reader& r, size_t n) {
-  ReadFile* f = r.book.file(r.book.current_handle);
-  return f ? f->take(n) : nullptr;
-}
-
 inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nullptr) {
   if (has_flag(r, DF_TABLE)) return nullptr;
   ReadFile* f = r.book.file(r.book.current_handle);
@@ -48,6 +48,7 @@ inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nul
   if (p && position) *position = static_cast<int32_t>(at);
   return p;
 }
+
 inline uint32_t cddword(Reader& r);
 // A book position from a 6-byte reference: 32-bit page, 16-bit offset.
 inline int32_t read_position(Reader& r);
