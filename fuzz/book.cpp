@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/codeconv.h"
+#include "platform/console_code.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/state.h"
@@ -93,27 +94,29 @@ std::vector<std::string> commands(Layout layout) {
 struct Run {
   Layout layout;
   uint32_t flags;
+  const char* code = "";  // the console's code: "" is Shift-JIS, written as it is
 };
 
 using namespace yomido;
 
-// Sixteen runs, so that every value of the first byte is as likely.
+// Sixteen runs, so that every value of the first byte is as likely. Some
+// write in the console codes that the output is converted to.
 const Run runs[] = {
     {Layout::single, 0},
     {Layout::single, DF_IGNORE_ERRORS},
-    {Layout::single, DF_NO_STOP},
+    {Layout::single, DF_NO_STOP, "UTF-8"},
     {Layout::single, DF_IGNORE_ERRORS | DF_NO_STOP},
-    {Layout::single, DF_MARKUP | DF_IGNORE_ERRORS | DF_NO_STOP | DF_NO_LINK_INFO},
+    {Layout::single, DF_MARKUP | DF_IGNORE_ERRORS | DF_NO_STOP | DF_NO_LINK_INFO, "UTF-8"},
     {Layout::single, DF_MARKUP | DF_NO_ITEM_BREAK},
     {Layout::single, DF_COLOR | DF_NO_ITEM_BREAK | DF_MARGIN_BREAK | DF_KATA_TO_HIRA | DF_1F41_BREAK},
-    {Layout::single, DF_COLOR | DF_IGNORE_ERRORS | DF_NO_STOP | DF_MARGIN_BREAK},
+    {Layout::single, DF_COLOR | DF_IGNORE_ERRORS | DF_NO_STOP | DF_MARGIN_BREAK, "EUC-JP-MS"},
     {Layout::single, DF_DUMP},
-    {Layout::single, DF_DUMP | DF_DEBUG | DF_IGNORE_ERRORS},
+    {Layout::single, DF_DUMP | DF_DEBUG | DF_IGNORE_ERRORS, "UTF-8"},
     {Layout::single, DF_NO_SYMBOLS | DF_NO_HALFWIDTH_KANA | DF_ADD_DOT | DF_T_NO_DEFAULTS | DF_NO_BACKSLASH},
     {Layout::table, 0},
-    {Layout::table, DF_IGNORE_ERRORS | DF_NO_STOP | DF_DEBUG},
+    {Layout::table, DF_IGNORE_ERRORS | DF_NO_STOP | DF_DEBUG, "UTF-8"},
     {Layout::table, DF_MARKUP | DF_COLOR | DF_IGNORE_ERRORS},
-    {Layout::heibonsha, DF_IGNORE_ERRORS | DF_NO_STOP},
+    {Layout::heibonsha, DF_IGNORE_ERRORS | DF_NO_STOP, "EUC-JP-MS"},
     {Layout::heibonsha, DF_COLOR | DF_MARKUP | DF_DEBUG},
 };
 static_assert(sizeof runs / sizeof runs[0] == 16);
@@ -155,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_file(heibonsha_drive + "catalog/catalog1", data, size);
   write_piece(heibonsha_drive + "start", data, size, 0, 2048);
   write_piece(heibonsha_drive + "index/kana.idx", data, size, 2048, size);
+  set_console_code(run.code);
   Reader r;
   r.settings.debug_flags = run.flags;
   for (const std::string& command : commands(run.layout)) {
