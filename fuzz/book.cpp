@@ -4,6 +4,7 @@
 // spread over three files of a loaded file-definition table; the Heibonsha
 // disc with its built-in table) and the flags of an error, stop and output
 // mode. Each run is a fresh Reader under a fixed set of commands.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "platform/codeconv.h"
 #include "platform/console_code.h"
+#include "reader/book/book_state.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/state.h"
@@ -130,9 +132,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   single_drive = root + "single/";
   table_drive = root + "table/";
   heibonsha_drive = root + "heibonsha/";
-  for (const std::string& dir : {single_drive, table_drive, heibonsha_drive, heibonsha_drive + "catalog/",
-                                 heibonsha_drive + "index/"})
+  for (const std::string& dir : {single_drive, table_drive, heibonsha_drive, heibonsha_drive + "catalog/"})
     mkdir(dir.c_str(), 0700);
+  for (const FileEntry& entry : BookState().builtin_table) {
+    size_t slash = entry.name.find('/');
+    if (slash != std::string::npos) mkdir((heibonsha_drive + entry.name.substr(0, slash)).c_str(), 0700);
+  }
   // The book spread over three files: block 0, blocks 1 and 2, the rest.
   write_file(table_drive + "table", "# the book in three pieces\n0,\tt0\n1 t1\n3,t2\n");
   // Replacement tables for a few gaiji codes, full- and half-width.
@@ -156,8 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_piece(table_drive + "t1", data, size, 2048, 3 * 2048);
   write_piece(table_drive + "t2", data, size, 3 * 2048, size);
   write_file(heibonsha_drive + "catalog/catalog1", data, size);
-  write_piece(heibonsha_drive + "start", data, size, 0, 2048);
-  write_piece(heibonsha_drive + "index/kana.idx", data, size, 2048, size);
+  // Every file of the Heibonsha disc is there, with the blocks of the input
+  // that its entry covers (most are empty), as the disc's files are: a file
+  // that cannot be opened costs a directory search at every read, which
+  // the file-table target tries enough.
+  static const std::vector<FileEntry> heibonsha_files = BookState().builtin_table;
+  for (size_t i = 0; i < heibonsha_files.size(); ++i) {
+    size_t from = static_cast<size_t>(heibonsha_files[i].start) * 2048;
+    size_t to = i + 1 < heibonsha_files.size() ? static_cast<size_t>(heibonsha_files[i + 1].start) * 2048 : size;
+    write_piece(heibonsha_drive + heibonsha_files[i].name, data, size, from, std::max(from, to));
+  }
   set_console_code(run.code);
   Reader r;
   r.settings.debug_flags = run.flags;
