@@ -4,6 +4,7 @@
 // spread over three files of a loaded file-definition table; the Heibonsha
 // disc with its built-in table) and the flags of an error, stop and output
 // mode. Each run is a fresh Reader under a fixed set of commands.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/codeconv.h"
+#include "platform/console_code.h"
+#include "reader/book/book_state.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/state.h"
@@ -93,27 +96,29 @@ std::vector<std::string> commands(Layout layout) {
 struct Run {
   Layout layout;
   uint32_t flags;
+  const char* code = "";  // the console's code: "" is Shift-JIS, written as it is
 };
 
 using namespace yomido;
 
-// Sixteen runs, so that every value of the first byte is as likely.
+// Sixteen runs, so that every value of the first byte is as likely. Some
+// write in the console codes that the output is converted to.
 const Run runs[] = {
     {Layout::single, 0},
     {Layout::single, DF_IGNORE_ERRORS},
-    {Layout::single, DF_NO_STOP},
+    {Layout::single, DF_NO_STOP, "UTF-8"},
     {Layout::single, DF_IGNORE_ERRORS | DF_NO_STOP},
-    {Layout::single, DF_MARKUP | DF_IGNORE_ERRORS | DF_NO_STOP | DF_NO_LINK_INFO},
+    {Layout::single, DF_MARKUP | DF_IGNORE_ERRORS | DF_NO_STOP | DF_NO_LINK_INFO, "UTF-8"},
     {Layout::single, DF_MARKUP | DF_NO_ITEM_BREAK},
     {Layout::single, DF_COLOR | DF_NO_ITEM_BREAK | DF_MARGIN_BREAK | DF_KATA_TO_HIRA | DF_1F41_BREAK},
-    {Layout::single, DF_COLOR | DF_IGNORE_ERRORS | DF_NO_STOP | DF_MARGIN_BREAK},
+    {Layout::single, DF_COLOR | DF_IGNORE_ERRORS | DF_NO_STOP | DF_MARGIN_BREAK, "EUC-JP-MS"},
     {Layout::single, DF_DUMP},
-    {Layout::single, DF_DUMP | DF_DEBUG | DF_IGNORE_ERRORS},
+    {Layout::single, DF_DUMP | DF_DEBUG | DF_IGNORE_ERRORS, "UTF-8"},
     {Layout::single, DF_NO_SYMBOLS | DF_NO_HALFWIDTH_KANA | DF_ADD_DOT | DF_T_NO_DEFAULTS | DF_NO_BACKSLASH},
     {Layout::table, 0},
-    {Layout::table, DF_IGNORE_ERRORS | DF_NO_STOP | DF_DEBUG},
+    {Layout::table, DF_IGNORE_ERRORS | DF_NO_STOP | DF_DEBUG, "UTF-8"},
     {Layout::table, DF_MARKUP | DF_COLOR | DF_IGNORE_ERRORS},
-    {Layout::heibonsha, DF_IGNORE_ERRORS | DF_NO_STOP},
+    {Layout::heibonsha, DF_IGNORE_ERRORS | DF_NO_STOP, "EUC-JP-MS"},
     {Layout::heibonsha, DF_COLOR | DF_MARKUP | DF_DEBUG},
 };
 static_assert(sizeof runs / sizeof runs[0] == 16);
@@ -127,9 +132,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   single_drive = root + "single/";
   table_drive = root + "table/";
   heibonsha_drive = root + "heibonsha/";
-  for (const std::string& dir : {single_drive, table_drive, heibonsha_drive, heibonsha_drive + "catalog/",
-                                 heibonsha_drive + "index/"})
+  for (const std::string& dir : {single_drive, table_drive, heibonsha_drive, heibonsha_drive + "catalog/"})
     mkdir(dir.c_str(), 0700);
+  for (const FileEntry& entry : BookState().builtin_table) {
+    size_t slash = entry.name.find('/');
+    if (slash != std::string::npos) mkdir((heibonsha_drive + entry.name.substr(0, slash)).c_str(), 0700);
+  }
   // The book spread over three files: block 0, blocks 1 and 2, the rest.
   write_file(table_drive + "table", "# the book in three pieces\n0,\tt0\n1 t1\n3,t2\n");
   // Replacement tables for a few gaiji codes, full- and half-width.
@@ -153,8 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_piece(table_drive + "t1", data, size, 2048, 3 * 2048);
   write_piece(table_drive + "t2", data, size, 3 * 2048, size);
   write_file(heibonsha_drive + "catalog/catalog1", data, size);
-  write_piece(heibonsha_drive + "start", data, size, 0, 2048);
-  write_piece(heibonsha_drive + "index/kana.idx", data, size, 2048, size);
+  // Every file of the Heibonsha disc is there, with the blocks of the input
+  // that its entry covers (most are empty), as the disc's files are: a file
+  // that cannot be opened costs a directory search at every read, which
+  // the file-table target tries enough.
+  static const std::vector<FileEntry> heibonsha_files = BookState().builtin_table;
+  for (size_t i = 0; i < heibonsha_files.size(); ++i) {
+    size_t from = static_cast<size_t>(heibonsha_files[i].start) * 2048;
+    size_t to = i + 1 < heibonsha_files.size() ? static_cast<size_t>(heibonsha_files[i + 1].start) * 2048 : size;
+    write_piece(heibonsha_drive + heibonsha_files[i].name, data, size, from, std::max(from, to));
+  }
+  set_console_code(run.code);
   Reader r;
   r.settings.debug_flags = run.flags;
   for (const std::string& command : commands(run.layout)) {

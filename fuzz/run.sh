@@ -24,6 +24,18 @@ fi
 
 rm -rf "$build/seeds"
 "$build/fuzz/fuzz_seeds" "$build/seeds" "$here/../tests/data" || exit 1
+# Images of the freepwing disc made by the image tools (Rock Ridge and
+# Joliet from xorriso, plain ISO 9660 from genisoimage), from sector 16 on:
+# the volume descriptors and the directories come first.
+disc="$here/../tests/data/freepwing/disc"
+image="$build/seeds/image.iso"
+if command -v xorriso >/dev/null && xorriso -as mkisofs -R -J -o "$image" "$disc" >/dev/null 2>&1; then
+  dd if="$image" of="$build/seeds/iso_walk/xorriso" bs=2048 skip=16 count=32 status=none
+fi
+if command -v genisoimage >/dev/null && genisoimage -quiet -o "$image" "$disc" 2>/dev/null; then
+  dd if="$image" of="$build/seeds/iso_walk/genisoimage" bs=2048 skip=16 count=32 status=none
+fi
+rm -f "$image"
 
 found=0
 for t in "${targets[@]}"; do

@@ -231,6 +231,8 @@ void dmpmake_seeds() {
   seed("dmpmake", "crlf", "a121\tcr\r\na122\t\r\n\r\n*comment\r\nzz\n0000 zero\n");
   seed("dmpmake", "unsorted", "A125 a\nA121 b\n");
   seed("dmpmake", "long", "A121 " + std::string(700, 'x') + "\nA122 y\n");
+  // Written in a UTF-8 console: a character Shift-JIS has, one it lacks.
+  seed("dmpmake", "utf8", "A121\tあ\\101い\nA122\t\xF0\x9F\x98\x80\nA123\t\xE3\x81\n");
 }
 
 // A disc image from sector 16 on: the volume descriptor, its terminator,

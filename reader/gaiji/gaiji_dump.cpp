@@ -56,7 +56,9 @@ void dump_gaiji(Reader& r) {
   int32_t size = width * height / 8;
   bool has_bytes = row_bytes > 0 && height > 0;
   int32_t at = -1;  // where the character begins, once known
+  DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    end.reset();
     if (debug_on(r)) {
       at = cdtell(r);
       out.printf("\n*%X:(%ld)\n", code, static_cast<long>(at));
@@ -70,6 +72,9 @@ void dump_gaiji(Reader& r) {
     // nowhere: a count that claims more characters than there are ends here
     // rather than repeating the read error for every byte it names.
     if (has_bytes && at >= 0 && after == at) break;
+    // Where no position can be told (a -$ file in table mode, whose every
+    // cdtell is an error), a character whose reads failed ends it.
+    if (after < 0 && end.reached()) break;
     int32_t p = after % FONT_BLOCK;
     at = after;
     if (p + size > FONT_BLOCK) {

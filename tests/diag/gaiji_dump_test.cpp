@@ -249,5 +249,27 @@ TEST(GaijiDumpFile, IgnoredReadErrorsEndAnOverlongCount) {
   EXPECT_EQ(r.status, 0);
 }
 
+
+// The same in table mode, where cdtell cannot tell a position in a -$ file
+// (error 3 at every call): the count ends at the first character whose
+// reads failed, where it went on for all 65535 of them, each of its bytes
+// reporting three errors.
+TEST(GaijiDumpFile, IgnoredReadErrorsEndAnOverlongCountInTableMode) {
+  GaijiFont font;
+  font.count = 65535;
+  TempDir dir;
+  std::string file = dir.write("header-only", font.bytes());
+  std::string table = dir.write("table", "0 book\n");
+  RunResult r = yomido({"-D" + dir.path(), "-F" + table, "-S0x8000", "-$" + file});
+  std::string no_position = "error in cdtell: file_table out (3)\n-1:     0:book\nerror 3.\n";
+  std::string failed = no_position + "cdseek error at -1(0:2047)error 6.\n" + no_position +
+                       sj("データ読み込みに失敗しました(BYTE:pos=-1)\nerror 9.\n");
+  std::string rows;
+  for (int y = 0; y < 16; ++y) rows += failed + failed + "\n";
+  EXPECT_EQ(r.out, no_position + no_position + "* GAIJI width=16, hight=16, code=A121-, 65535 chars\n*A121\t\n" + rows +
+                       no_position + "* GAIJI code=-A121\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace yomido::test
