@@ -63,13 +63,13 @@ void pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult
 
 }  // namespace
 
-RunResult run(const Run& spec) {
+RunResult run(const Run& request) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
-  std::vector<std::string> argv_words{spec.argv0.empty() ? spec.program : spec.argv0};
-  argv_words.insert(argv_words.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argv_words{request.argv0.empty() ? request.program : request.argv0};
+  argv_words.insert(argv_words.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env_words;
-  for (const auto& [k, v] : spec.env) env_words.push_back(k + "=" + v);
+  for (const auto& [k, v] : request.env) env_words.push_back(k + "=" + v);
   auto argv = c_strings(argv_words);
   auto envp = c_strings(env_words);
 
@@ -81,15 +81,15 @@ RunResult run(const Run& spec) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
-    execve(spec.program.c_str(), argv.data(), envp.data());
+    if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
+    execve(request.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult result;
-  pump(in_pipe[1], spec.input, out_pipe[0], err_pipe[0], result);
+  pump(in_pipe[1], request.input, out_pipe[0], err_pipe[0], result);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -22,7 +22,7 @@ struct Run {
   std::string cwd;                          // working directory; default: unchanged
 };
 
-RunResult run(const Run& spec);
+RunResult run(const Run& request);
 
 // Paths of the built programs.
 std::string program_path(const std::string& name);
