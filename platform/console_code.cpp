@@ -303,6 +303,19 @@ size_t InConverter::character_length(std::string_view user) {
   return dst == one + sizeof one && used > 0 ? used : 1;
 }
 
+bool InConverter::convert_some(std::string& out, size_t& used, char*& src, size_t& left) {
+  while (left > 0) {
+    char* dst = out.data() + used;
+    size_t room = out.size() - used;
+    size_t rc = iconv(cd_, &src, &left, &dst, &room);
+    used = static_cast<size_t>(dst - out.data());
+    if (rc != static_cast<size_t>(-1)) return true;
+    if (errno != E2BIG) return false;
+    out.resize(out.size() * 2);
+  }
+  return true;
+}
+
 std::string InConverter::convert_replacing(std::string_view user, std::string_view replacement,
                                            size_t* replaced) {
   if (replaced) *replaced = 0;
@@ -312,16 +325,7 @@ std::string InConverter::convert_replacing(std::string_view user, std::string_vi
   char* src = const_cast<char*>(user.data());
   size_t left = user.size();
   size_t used = 0;
-  while (left > 0) {
-    char* dst = out.data() + used;
-    size_t room = out.size() - used;
-    size_t rc = iconv(cd_, &src, &left, &dst, &room);
-    used = static_cast<size_t>(dst - out.data());
-    if (rc != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
+  while (!convert_some(out, used, src, left)) {
     // A character cut off at the end is one character too.
     size_t skip = errno == EINVAL ? left : std::min(left, character_length(std::string_view(src, left)));
     src += skip;
@@ -345,24 +349,11 @@ std::string InConverter::convert(std::string_view user, std::string* tail) {
   size_t left = user.size();
   size_t used = 0;
   bool marked = false;
-  while (left > 0) {
-    char* dst = out.data() + used;
-    size_t room = out.size() - used;
-    size_t rc = iconv(cd_, &src, &left, &dst, &room);
-    used = static_cast<size_t>(dst - out.data());
-    if (rc != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
+  if (!convert_some(out, used, src, left)) {
     // A piece that ends inside a character hands those bytes back, as long
     // as they can be the start of one character.
-    if (errno == EINVAL && tail && left < 16) {
-      tail->assign(src, left);
-      break;
-    }
-    marked = true;
-    break;
+    if (errno == EINVAL && tail && left < 16) tail->assign(src, left);
+    else marked = true;
   }
   out.resize(used);
   if (marked) out += UNCONVERTIBLE_MARK;

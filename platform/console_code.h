@@ -126,6 +126,10 @@ class InConverter {
   // The length of the character at the start of the text: 1 when it is
   // not a valid character of the user's code.
   size_t character_length(std::string_view user);
+  // Converts as much of the input as iconv takes, growing `out` as needed.
+  // True when all of it was converted; otherwise errno says why iconv
+  // stopped at `src`.
+  bool convert_some(std::string& out, size_t& used, char*& src, size_t& left);
 
   iconv_t cd_;
   iconv_t measure_ = reinterpret_cast<iconv_t>(-1);  // the user's code to UTF-32
