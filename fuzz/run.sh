@@ -29,11 +29,19 @@ rm -rf "$build/seeds"
 # the volume descriptors and the directories come first.
 disc="$here/../tests/data/freepwing/disc"
 image="$build/seeds/image.iso"
+# The image target takes a path and a line feed before the image.
+mkdir -p "$build/seeds/iso_image"
+image_seeds() {
+  dd if="$image" of="$build/seeds/iso_walk/$1" bs=2048 skip=16 count=32 status=none
+  for path in kokugo/data/honmon CATALOGS eiwa/data/; do
+    { echo "$path"; tail -c +32769 "$image" | head -c 120000; } >"$build/seeds/iso_image/$1-${path//\//_}"
+  done
+}
 if command -v xorriso >/dev/null && xorriso -as mkisofs -R -J -o "$image" "$disc" >/dev/null 2>&1; then
-  dd if="$image" of="$build/seeds/iso_walk/xorriso" bs=2048 skip=16 count=32 status=none
+  image_seeds xorriso
 fi
 if command -v genisoimage >/dev/null && genisoimage -quiet -o "$image" "$disc" 2>/dev/null; then
-  dd if="$image" of="$build/seeds/iso_walk/genisoimage" bs=2048 skip=16 count=32 status=none
+  image_seeds genisoimage
 fi
 rm -f "$image"
 

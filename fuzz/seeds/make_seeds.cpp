@@ -186,7 +186,11 @@ std::string read_file(const fs::path& path) {
 // The book target's input is a byte that chooses the run, then the book:
 // each book is a seed in each of the 16 runs.
 void book_seed(const std::string& name, const std::string& book) {
-  for (int run = 0; run < 16; ++run) seed("book", name + "-" + std::to_string(run), std::string(1, static_cast<char>(run)) + book);
+  for (int run = 0; run < 16; ++run) {
+    std::string input = std::string(1, static_cast<char>(run)) + book;
+    seed("book", name + "-" + std::to_string(run), input);
+    seed("book_lite", name + "-" + std::to_string(run), input);
+  }
 }
 
 void book_seeds(const fs::path& test_data) {
@@ -206,6 +210,7 @@ void book_seeds(const fs::path& test_data) {
   book_seed("freepwing-kokugo", read_file(disc / "kokugo" / "data" / "honmon"));
   // The font areas as files of their own, for the dump of -$ and -#.
   seed("book", "freepwing-gai16f", std::string(1, '\0') + read_file(disc / "kokugo" / "gaiji" / "gai16f"));
+  seed("book_lite", "freepwing-gai16f", std::string(1, '\0') + read_file(disc / "kokugo" / "gaiji" / "gai16f"));
 }
 
 void gaiji_seeds() {
