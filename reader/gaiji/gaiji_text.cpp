@@ -45,9 +45,7 @@ bool is_kana(uint16_t code) {
 
 // The form of a JIS X 0208 code in narrow text.
 uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
-  for (unsigned b = 0x20; b <= 0x7E; ++b) {
-    if ((hankaku_jis_table[b] & ~HANKAKU_SYMBOL) == code) return static_cast<uint16_t>(b);
-  }
+  if (uint8_t ascii = ascii_form(code)) return ascii;
   if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return sjis;
   if (is_kana(code)) return halfwidth_kana(code);
   for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {

@@ -73,8 +73,32 @@ constexpr std::array<uint16_t, 256> build_hankaku_table() {
   return t;
 }
 
+// For the codes of rows 0x21..0x23, where every ASCII entry of the table
+// lies, the lowest ASCII byte whose full-width form the code is (0: none).
+constexpr unsigned FIRST_ASCII_ROW = 0x21;
+constexpr unsigned ASCII_ROWS = 3;
+
+constexpr std::array<uint8_t, ASCII_ROWS * 256> build_ascii_forms() {
+  std::array<uint16_t, 256> table = build_hankaku_table();
+  std::array<uint8_t, ASCII_ROWS * 256> forms{};
+  for (unsigned b = 0x7E; b >= 0x20; --b) {
+    unsigned code = table[b] & ~HANKAKU_SYMBOL;
+    if (code == 0) continue;
+    if (code >> 8 < FIRST_ASCII_ROW || code >> 8 >= FIRST_ASCII_ROW + ASCII_ROWS) throw "ASCII form outside the rows";
+    forms[code - FIRST_ASCII_ROW * 256] = static_cast<uint8_t>(b);
+  }
+  return forms;
+}
+
+constexpr std::array<uint8_t, ASCII_ROWS * 256> ascii_forms = build_ascii_forms();
+
 }  // namespace
 
 const std::array<uint16_t, 256> hankaku_jis_table = build_hankaku_table();
+
+uint8_t ascii_form(uint16_t code) {
+  unsigned index = static_cast<unsigned>(code) - FIRST_ASCII_ROW * 256;
+  return index < ascii_forms.size() ? ascii_forms[index] : 0;
+}
 
 }  // namespace yomido

@@ -21,4 +21,8 @@ inline constexpr uint16_t HANKAKU_SYMBOL = 0x8000;
 // katakana have entries; control bytes, 0x7F..0x9F and 0xE0..0xFF have none.
 extern const std::array<uint16_t, 256> hankaku_jis_table;
 
+// The lowest ASCII byte (0x20..0x7E) whose full-width form in that table is
+// the code; 0 when there is none.
+uint8_t ascii_form(uint16_t code);
+
 }  // namespace yomido
