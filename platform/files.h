@@ -79,6 +79,16 @@ class ReadFile {
     return block_ + at;
   }
 
+  // The bytes that the block in use holds from the position on, not moved
+  // past; *available receives their count. Null when it holds none (and
+  // always in the one-call-per-read mode).
+  const unsigned char* held(size_t* available) const {
+    int64_t at = pos_ - block_start_;
+    if (!block_ || at < 0 || static_cast<uint64_t>(at) >= block_len_) return nullptr;
+    *available = block_len_ - static_cast<size_t>(at);
+    return block_ + at;
+  }
+
   // Positions by offset from the start (origin 0), the current position (1)
   // or the end (2). A position past the end is allowed; a negative one, one
   // beyond 32 bits or an unknown origin is refused. Returns the new

@@ -112,7 +112,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   return handle;
 }
 
-int32_t cdtell(Reader& r) {
+int32_t cdtell_unbuffered(Reader& r) {
   BookState& b = r.book;
   if (b.current_handle < 0) {
     error_message(r, "error in cdtell: file not open\n");

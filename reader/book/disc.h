@@ -14,7 +14,7 @@ namespace yomido {
 // negative handle when it cannot be opened.
 int16_t cdopen(Reader& r, const std::string& name);
 // The current book position; -1 after an ignored error.
-int32_t cdtell(Reader& r);
+inline int32_t cdtell(Reader& r);
 // Origin 0: a book position; 1: relative to the current position; 2:
 // relative to the end of the current file. Returns the new position within
 // the current file (-1 after an ignored error).
@@ -47,6 +47,22 @@ inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nul
   const unsigned char* p = f->take(n, &at);
   if (p && position) *position = static_cast<int32_t>(at);
   return p;
+}
+
+// The bytes of a single-file book that the reader's buffer holds from the
+// position on, not moved past (see cd_take); *available receives their
+// count. Null when cd_take would give nothing.
+inline const unsigned char* cd_held(Reader& r, size_t* available) {
+  if (has_flag(r, DF_TABLE)) return nullptr;
+  ReadFile* f = r.book.file(r.book.current_handle);
+  return f ? f->held(available) : nullptr;
+}
+
+// Moves n bytes on, as cdseek(r, n, 1) does: within the buffer of a
+// single-file book at no cost, unless debug lines show the seek.
+inline void cd_skip(Reader& r, int32_t n) {
+  if (n >= 0 && !debug_on(r) && cd_take(r, static_cast<size_t>(n))) return;
+  cdseek(r, n, 1);
 }
 
 inline uint32_t cddword(Reader& r);
@@ -83,10 +99,18 @@ void close_handle(Reader& r, int16_t handle);
 // catalog walk). Returns the new file position, -1 when refused.
 int32_t file_seek(Reader& r, int16_t handle, int32_t offset, int origin);
 
-// cdbyte and cdword when the buffer does not serve them: the read, the
-// retry, the errors.
+// cdbyte, cdword and cdtell when the buffer does not serve them: the read,
+// the retry, the table, the errors.
 int cdbyte_unbuffered(Reader& r);
 unsigned cdword_unbuffered(Reader& r);
+int32_t cdtell_unbuffered(Reader& r);
+
+// In single-file mode cdtell is the file's position, which the buffer knows.
+inline int32_t cdtell(Reader& r) {
+  int32_t at;
+  if (cd_take(r, 0, &at)) return at;
+  return cdtell_unbuffered(r);
+}
 
 inline int cdbyte(Reader& r) {
   if (const unsigned char* p = cd_take_any(r, 1)) return *p;

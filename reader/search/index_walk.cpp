@@ -32,7 +32,66 @@ bool conditional(const Reader& r) { return has_flag(r, DF_CONDITIONAL); }
 bool thesaurus(const Reader& r) { return has_flag(r, DF_THESAURUS); }
 bool odd_index(const Reader& r) { return (r.settings.index_id & 1) != 0; }
 
-void skip(Reader& r, int32_t bytes) { cdseek(r, bytes, 1); }
+void skip(Reader& r, int32_t bytes) { cd_skip(r, bytes); }
+
+// Katakana in entries is compared as hiragana.
+bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH); }
+
+// compare_entry's result for an entry's bytes.
+int compare_key(const std::string& key, const unsigned char* entry, size_t size) {
+  size_t a = key.size();
+  size_t n = std::min(a, size);
+  int diff = 0;
+  for (size_t i = 0; i < n; ++i) {
+    diff = static_cast<uint8_t>(key[i]) - entry[i];
+    if (diff != 0 || entry[i] == '\0') break;
+  }
+  if (a == size) return 2 * diff;
+  if (a > size) return diff == 0 ? 1 : 2 * diff;
+  return diff == 0 ? -1 : 2 * diff;
+}
+
+// The entries that a walk only compares and passes are compared where the
+// reader's buffer holds them, when nothing else has a say: no debug line,
+// no katakana to fold. The bytes held from the position on; null otherwise.
+const unsigned char* entries_in_place(Reader& r, size_t* available) {
+  if (debug_on(r) || folds_katakana(r)) return nullptr;
+  return cd_held(r, available);
+}
+
+// Passes over the leading entries of an upper page, of `size` bytes each,
+// that the key sorts after: what the walk does with them, in place. Returns
+// how many, at most `left`.
+unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key) {
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  size_t key_length = size - 4;
+  unsigned n = 0;
+  for (; n < left && available >= size; ++n, p += size, available -= size) {
+    if (compare_key(key, p, key_length) <= 1) break;
+  }
+  cd_skip(r, static_cast<int32_t>(n * size));
+  return n;
+}
+
+// The same for the leading entries of a leaf page that the key sorts after.
+unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  const unsigned char* start = p;
+  unsigned n = 0;
+  for (; n < left; ++n) {
+    size_t length = available > 0 ? p[0] : 0;
+    size_t size = 1 + length + 2 * REFERENCE_SIZE;
+    if (available < size || compare_key(key, p + 1, length) <= 0) break;
+    p += size;
+    available -= size;
+  }
+  cd_skip(r, static_cast<int32_t>(p - start));
+  return n;
+}
 
 void trace_count(Reader& r, unsigned count) {
   if (debug_on(r)) r.io.output().printf(SJ("%d エントリ\n").c_str(), static_cast<int>(count));
@@ -94,6 +153,8 @@ int upper_page(Reader& r) {
   trace_count(r, count);
   DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    i += pass_upper_entries(r, static_cast<size_t>(key_length) + 4, count - i, *r.search.normal_key);
+    if (i == count) break;
     end.reset();  // a page below may have met the end of its own data
     int cmp = compare_entry(r, key_length, *r.search.normal_key);
     auto child = static_cast<int32_t>(cddword(r));
@@ -113,6 +174,8 @@ int leaf_page(Reader& r) {
   trace_count(r, count);
   DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    i += pass_leaf_entries(r, count - i, *s.normal_key);
+    if (i == count) break;
     end.reset();  // an item shown may have met the end of its own data
     int length = cdbyte(r);
     if (end.reached()) return entries_ended(r);
@@ -241,24 +304,12 @@ bool page_in_book(Reader& r, int32_t page) {
   return start < cdtell(r);
 }
 
-}  // namespace
-
-PageKind page_kind(int page_id) {
-  switch (page_id) {
-    case 0x00: case 0x20: case 0x40: case 0x60: return PageKind::upper;
-    case 0x80: case 0xA0: case 0xC0: case 0xE0: return PageKind::leaf;
-    case 0x90: case 0xB0: case 0xD0: return PageKind::grouped;
-    default: return PageKind::other;
-  }
-}
-
-int compare_entry(Reader& r, int length, const std::string& key) {
+// compare_entry for an entry that is read out, folded or shown.
+[[gnu::noinline]] int compare_read_entry(Reader& r, size_t size, const std::string& key) {
   // Key lengths are one byte; the work area takes any.
   unsigned char work[256];
   std::unique_ptr<unsigned char[]> large;
-  auto size = static_cast<size_t>(std::max(length, 0));
-  const bool folds = has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH);
-  // Compared where the reader's buffer holds it, unless it is to be changed.
+  const bool folds = folds_katakana(r);
   const unsigned char* entry = folds ? nullptr : cd_take_any(r, size);
   if (!entry) {
     unsigned char* copy = work;
@@ -274,17 +325,7 @@ int compare_entry(Reader& r, int length, const std::string& key) {
     }
     entry = copy;
   }
-  size_t a = key.size();
-  size_t n = std::min(a, size);
-  int diff = 0;
-  for (size_t i = 0; i < n; ++i) {
-    diff = static_cast<uint8_t>(key[i]) - entry[i];
-    if (diff != 0 || entry[i] == '\0') break;
-  }
-  int result;
-  if (a == size) result = 2 * diff;
-  else if (a > size) result = diff == 0 ? 1 : 2 * diff;
-  else result = diff == 0 ? -1 : 2 * diff;
+  int result = compare_key(key, entry, size);
   if (debug_on(r)) {
     OutputStream& out = r.io.output();
     print_key(r, out, key);
@@ -293,6 +334,27 @@ int compare_entry(Reader& r, int length, const std::string& key) {
     out.printf(". %d\n", result);
   }
   return result;
+}
+
+}  // namespace
+
+PageKind page_kind(int page_id) {
+  switch (page_id) {
+    case 0x00: case 0x20: case 0x40: case 0x60: return PageKind::upper;
+    case 0x80: case 0xA0: case 0xC0: case 0xE0: return PageKind::leaf;
+    case 0x90: case 0xB0: case 0xD0: return PageKind::grouped;
+    default: return PageKind::other;
+  }
+}
+
+int compare_entry(Reader& r, int length, const std::string& key) {
+  auto size = static_cast<size_t>(std::max(length, 0));
+  // Compared where the reader's buffer holds it, unless it is to be changed
+  // or shown.
+  if (!debug_on(r) && !folds_katakana(r)) {
+    if (const unsigned char* entry = cd_take_any(r, size)) return compare_key(key, entry, size);
+  }
+  return compare_read_entry(r, size, key);
 }
 
 int search_page(Reader& r, int32_t page) {
