@@ -5,13 +5,19 @@
 
 namespace yomido {
 
+// A code of 0x2121..0x7E7E, compared as a signed 16-bit number: what is
+// converted as a JIS X 0208 character.
+constexpr bool is_jis_character(uint16_t code) {
+  auto signed_code = static_cast<int16_t>(code);
+  return signed_code >= 0x2121 && signed_code <= 0x7E7E;
+}
+
 // 0 gives two blanks (0x2020); a code outside 0x2121..0x7E7E, compared as a
 // signed 16-bit number, gives "??" (0x3F3F). Only the whole word is tested,
 // so a low byte outside 0x21..0x7E is converted all the same.
 constexpr uint16_t jis_to_sjis(uint16_t code) {
   if (code == 0) return 0x2020;
-  auto signed_code = static_cast<int16_t>(code);
-  if (signed_code < 0x2121 || signed_code > 0x7E7E) return 0x3F3F;
+  if (!is_jis_character(code)) return 0x3F3F;
   unsigned h = code >> 8;
   unsigned l = code & 0xFF;
   l += 0x1F;

@@ -58,8 +58,7 @@ uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
 
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (code == 0) return;
-  auto signed_code = static_cast<int16_t>(code);
-  if (signed_code < 0x2121 || signed_code > 0x7E7E) {
+  if (!is_jis_character(code)) {
     if (auto replacement = gaiji_lookup(r, code)) {
       out += *replacement;
     } else {

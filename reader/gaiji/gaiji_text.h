@@ -20,8 +20,7 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out);
 // bytes, high byte first; 0 for every other code (which gaiji_text then
 // handles).
 inline uint16_t plain_character(const Reader& r, uint16_t code) {
-  auto signed_code = static_cast<int16_t>(code);
-  if (signed_code < 0x2121 || signed_code > 0x7E7E) return 0;
+  if (!is_jis_character(code)) return 0;
   if ((r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP)) return 0;
   return jis_to_sjis(code);
 }

@@ -79,6 +79,7 @@ class Renderer {
         at_ = tell();
         step = english_step();
       } else {
+        gather_plain_characters();
         unsigned code = next_code();
         // A character: the most common step by far, without a piece.
         if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
@@ -124,6 +125,30 @@ class Renderer {
     if (gathered_size_ == 0) return;
     out_.write(std::string_view(gathered_, gathered_size_));
     gathered_size_ = 0;
+  }
+
+  // The characters that follow in the block the reader's buffer holds, taken
+  // straight into the gathered text for as long as each is a character
+  // that the step below would gather itself: no width, margin, colour or
+  // narrow form has a say.
+  void gather_plain_characters() {
+    if (!plain_output_ || ((r_.render.text_attributes & TA_SMALL) && !flag(DF_MARKUP))) return;
+    size_t available;
+    const unsigned char* p = cd_held(r_, &available);
+    if (!p) return;
+    size_t taken = 0;
+    while (available - taken >= 2 && gathered_size_ + 2 <= sizeof gathered_ &&
+           static_cast<int>(column_) >= margin_) {
+      auto code = static_cast<uint16_t>(p[taken] << 8 | p[taken + 1]);
+      if (!is_jis_character(code)) break;
+      uint16_t sjis = jis_to_sjis(code);
+      gathered_[gathered_size_] = static_cast<char>(sjis >> 8);
+      gathered_[gathered_size_ + 1] = static_cast<char>(sjis & 0xFF);
+      gathered_size_ += 2;
+      column_ = static_cast<uint16_t>(column_ + 2);
+      taken += 2;
+    }
+    cd_take(r_, taken);
   }
 
   // The disc reader's cdword, cdbyte and cdtell; the gathered text is
