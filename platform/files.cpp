@@ -218,15 +218,45 @@ ReadFile::~ReadFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-ReadFile::Block& ReadFile::slot_for(int64_t start) {
-  uint16_t& hint = hint_[static_cast<size_t>(start / static_cast<int64_t>(BLOCK)) % HINTS];
-  if (hint < held_.size() && held_[hint]->start == start) return *held_[hint];
-  for (size_t i = 0; i < held_.size(); ++i) {
-    if (held_[i]->start == start) {
-      hint = static_cast<uint16_t>(i);
-      return *held_[i];
-    }
+size_t ReadFile::home_of(int64_t start) {
+  // Fibonacci hashing of the block number: neighbouring blocks spread.
+  auto number = static_cast<uint64_t>(start / static_cast<int64_t>(BLOCK));
+  return static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> 56) & (PLACES - 1);
+}
+
+size_t ReadFile::find_place(int64_t start) const {
+  for (size_t i = home_of(start);; i = (i + 1) & (PLACES - 1)) {
+    if (places_[i].start == start) return i;
+    if (places_[i].start < 0) return PLACES;
   }
+}
+
+void ReadFile::place(int64_t start, uint16_t slot) {
+  size_t i = home_of(start);
+  while (places_[i].start >= 0) i = (i + 1) & (PLACES - 1);
+  places_[i] = {start, slot};
+}
+
+// Removes a block's place, moving back the places after it that would no
+// longer be found past the gap (deletion without markers).
+void ReadFile::unplace(int64_t start) {
+  size_t gap = find_place(start);
+  if (gap == PLACES) return;
+  places_[gap].start = -1;
+  for (size_t i = (gap + 1) & (PLACES - 1); places_[i].start >= 0; i = (i + 1) & (PLACES - 1)) {
+    size_t home = home_of(places_[i].start);
+    // The entry stays when its home lies cyclically in (gap, i].
+    bool stays = gap < i ? (gap < home && home <= i) : (gap < home || home <= i);
+    if (stays) continue;
+    places_[gap] = places_[i];
+    places_[i].start = -1;
+    gap = i;
+  }
+}
+
+ReadFile::Block& ReadFile::slot_for(int64_t start) {
+  size_t found = find_place(start);
+  if (found != PLACES) return *held_[places_[found].slot];
   size_t slot;
   if (held_.size() < HELD_BLOCKS) {
     slot = held_.size();
@@ -238,8 +268,12 @@ ReadFile::Block& ReadFile::slot_for(int64_t start) {
       if (!held_[slot]->used) break;
       held_[slot]->used = false;
     }
+    unplace(held_[slot]->start);
   }
-  hint = static_cast<uint16_t>(slot);
+  // The caller fills the slot with the block that starts there.
+  held_[slot]->start = start;
+  held_[slot]->len = 0;
+  place(start, static_cast<uint16_t>(slot));
   return *held_[slot];
 }
 

@@ -129,10 +129,21 @@ class ReadFile {
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
-  // Where a block was put last, by its number modulo the size: the place
-  // to look first.
-  static constexpr size_t HINTS = 2 * HELD_BLOCKS;
-  uint16_t hint_[HINTS] = {};
+
+  // Which slot of held_ holds the block that starts at a position: open
+  // addressing with linear probing, never more than half full.
+  struct Placed {
+    int64_t start = -1;  // -1: free
+    uint16_t slot = 0;
+  };
+  static constexpr size_t PLACES = 2 * HELD_BLOCKS;
+  static_assert((PLACES & (PLACES - 1)) == 0, "a power of two");
+  Placed places_[PLACES];
+  static size_t home_of(int64_t start);
+  // The index in places_ of a block, or PLACES when it is not held.
+  size_t find_place(int64_t start) const;
+  void place(int64_t start, uint16_t slot);
+  void unplace(int64_t start);
 };
 
 }  // namespace yomido

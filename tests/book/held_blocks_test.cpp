@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "tests/support/run.h"
 
@@ -32,6 +34,36 @@ TEST(HeldBlocks, ReadingAroundManyBlocksGivesTheFilesBytes) {
       }
     }
   }
+}
+
+// Blocks in steady use are still found among the held ones after many
+// others have come and gone: once the file is emptied, they alone still
+// give their bytes.
+TEST(HeldBlocks, BlocksInSteadyUseStayHeld) {
+  TempDir d;
+  constexpr size_t blocks = 5 * ReadFile::HELD_BLOCKS;
+  std::string bytes;
+  for (size_t i = 0; i < blocks * ReadFile::BLOCK; ++i) bytes += static_cast<char>((i * 7 + i / 2048) & 0xFF);
+  std::string path = d.write("f", bytes);
+  ReadFile f(open_exact_fd(path));
+  const size_t steady[] = {0, 1, 2, 77, 300};
+  unsigned char c;
+  auto read_at = [&](size_t at) {
+    f.seek(static_cast<int64_t>(at), 0);
+    return f.read(&c, 1) == 1;
+  };
+  for (size_t b = 0; b < blocks; ++b) {
+    for (size_t block : steady) ASSERT_TRUE(read_at(block * ReadFile::BLOCK + 3));
+    ASSERT_TRUE(read_at(((b * 37) % blocks) * ReadFile::BLOCK));
+  }
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  for (size_t block : steady) {
+    size_t at = block * ReadFile::BLOCK + 100;
+    ASSERT_TRUE(read_at(at)) << block;
+    EXPECT_EQ(c, static_cast<unsigned char>(bytes[at])) << block;
+  }
+  // One that came once, early on, has gone.
+  EXPECT_FALSE(read_at(37 * ReadFile::BLOCK + 1));
 }
 
 TEST(HeldBlocks, AShortBlockIsAskedForAgain) {
