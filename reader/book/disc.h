@@ -132,10 +132,15 @@ inline uint32_t cddword(Reader& r) {
   return high * 65536u + low;
 }
 
+// The book position that a reference's page and offset give.
+constexpr int32_t reference_position(uint32_t page, uint32_t offset) {
+  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+}
+
 inline int32_t read_position(Reader& r) {
   uint32_t page = cddword(r);
   uint32_t offset = cdword(r);
-  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+  return reference_position(page, offset);
 }
 
 }  // namespace yomido

@@ -197,6 +197,56 @@ int leaf_page(Reader& r) {
   return GO_ON;
 }
 
+// The book position of a 6-byte reference in the reader's buffer.
+int32_t reference_at(const unsigned char* p) {
+  uint32_t page = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                  static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return reference_position(page, static_cast<uint32_t>(p[4]) << 8 | p[5]);
+}
+
+// The same for the leading entries of a grouped page outside the
+// conditional layout, with no hits collected: plain entries and members
+// that the key sorts after, and group heads. The group's comparison, the
+// text position last read and the heading are left as the walk leaves them.
+unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
+  SearchState& s = r.search;
+  if (conditional(r) || !s.hit_list.empty()) return 0;
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  const unsigned char* start = p;
+  unsigned n = 0;
+  for (; n < left && available >= 2; ++n) {
+    int type = p[0];
+    size_t length = p[1];
+    size_t size;
+    if (type == ENTRY_GROUP_HEAD) {
+      size = 4 + length;  // type, length, member count, key
+      if (available < size) break;
+      int cmp = compare_key(*s.normal_key, p + 4, length);
+      if (cmp < 0 && thesaurus(r)) break;
+      group_cmp = cmp;
+      if (cmp >= 0) s.heading_pos = NO_HEADING;
+    } else if (type == ENTRY_PLAIN || type == ENTRY_MEMBER) {
+      size = 2 + length + 2 * REFERENCE_SIZE;
+      if (available < size) break;
+      if (type == ENTRY_PLAIN) {
+        if (compare_key(*s.normal_key, p + 2, length) <= 0) break;
+      } else if (group_cmp <= 0 && compare_key(*s.search_key, p + 2, length) <= 0) {
+        break;
+      }
+      s.text_pos = reference_at(p + 2 + length);
+      s.heading_pos = NO_HEADING;
+    } else {
+      break;
+    }
+    p += size;
+    available -= size;
+  }
+  cd_skip(r, static_cast<int32_t>(p - start));
+  return n;
+}
+
 // A member of a matching group: full lists are written out first, so a
 // damaged page cannot overrun the list.
 void add_hit(Reader& r, int32_t text, int32_t heading) {
@@ -212,6 +262,8 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
   trace_count(r, count);
   DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
+    i += pass_grouped_entries(r, count - i, group_cmp);
+    if (i == count) break;
     end.reset();  // an item or a hit shown may have met the end of its own data
     int32_t type_pos = cdtell(r);
     int type = cdbyte(r);
