@@ -133,22 +133,26 @@ class Renderer {
   // narrow form has a say.
   void gather_plain_characters() {
     if (!plain_output_ || ((r_.render.text_attributes & TA_SMALL) && !flag(DF_MARKUP))) return;
+    if (static_cast<int>(column_) < margin_) return;
     size_t available;
     const unsigned char* p = cd_held(r_, &available);
     if (!p) return;
-    size_t taken = 0;
-    while (available - taken >= 2 && gathered_size_ + 2 <= sizeof gathered_ &&
-           static_cast<int>(column_) >= margin_) {
-      auto code = static_cast<uint16_t>(p[taken] << 8 | p[taken + 1]);
+    // At most what the block holds, what the gathered text has room for,
+    // and what the column counts before it would wrap round (and fall
+    // below the margin).
+    size_t most = std::min({available / 2, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
+    size_t count = 0;
+    char* to = gathered_ + gathered_size_;
+    for (; count < most; ++count, p += 2, to += 2) {
+      auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
       if (!is_jis_character(code)) break;
-      uint16_t sjis = jis_to_sjis(code);
-      gathered_[gathered_size_] = static_cast<char>(sjis >> 8);
-      gathered_[gathered_size_ + 1] = static_cast<char>(sjis & 0xFF);
-      gathered_size_ += 2;
-      column_ = static_cast<uint16_t>(column_ + 2);
-      taken += 2;
+      uint16_t sjis = jis_character_to_sjis(code);
+      to[0] = static_cast<char>(sjis >> 8);
+      to[1] = static_cast<char>(sjis & 0xFF);
     }
-    cd_take(r_, taken);
+    gathered_size_ += 2 * count;
+    column_ = static_cast<uint16_t>(column_ + 2 * count);
+    cd_take(r_, 2 * count);
   }
 
   // The disc reader's cdword, cdbyte and cdtell; the gathered text is
