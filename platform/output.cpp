@@ -34,6 +34,7 @@ OutputStream::~OutputStream() {
 
 void OutputStream::write(std::string_view sjis) {
   if (sjis.empty()) return;
+  flush_earlier();
   if (!converter_) {
     std::fwrite(sjis.data(), 1, sjis.size(), file_);
     return;
@@ -66,6 +67,7 @@ void OutputStream::finish_text() {
 }
 
 void OutputStream::write_unconverted(std::string_view bytes) {
+  flush_earlier();
   finish_text();
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_);
 }
@@ -90,6 +92,7 @@ void OutputStream::printf(const char* format, ...) {
 }
 
 size_t OutputStream::write_raw(const void* data, size_t size) {
+  flush_earlier();
   finish_text();
   std::fflush(file_);
   const char* p = static_cast<const char*>(data);
@@ -106,6 +109,7 @@ size_t OutputStream::write_raw(const void* data, size_t size) {
 void OutputStream::flush() {
   if (converter_) convert_waiting();
   std::fflush(file_);
+  due_ = false;
 }
 
 std::unique_ptr<OutputStream> open_append(const std::string& name) {

@@ -36,9 +36,17 @@ class OutputStream {
   void write_unconverted(std::string_view bytes);
 
   void flush();
+  // Lets what has been written wait for a later flush: the next write to a
+  // stream that writes after this one writes it out first.
+  void flush_later() { due_ = true; }
+  // What this stream writes comes after all that `earlier` has let wait.
+  void write_after(OutputStream* earlier) { earlier_ = earlier; }
   FILE* file() const { return file_; }
 
  private:
+  void flush_earlier() {
+    if (earlier_ && earlier_->due_) earlier_->flush();
+  }
   // Converts and writes the text that waits in a batch.
   void convert_waiting();
   // ... and then a held lead byte that no trail byte completed, as the
@@ -51,12 +59,17 @@ class OutputStream {
   std::string converted_;
   bool batched_ = false;
   std::string waiting_;  // Shift-JIS text not yet converted
+  bool due_ = false;     // flush_later was asked since the last flush
+  OutputStream* earlier_ = nullptr;
 };
 
 // Opens a file for appending as text; null when it cannot be opened (errno set).
 std::unique_ptr<OutputStream> open_append(const std::string& name);
 
 struct Streams {
+  // Standard error comes after the standard output that was due before it.
+  Streams() { err.write_after(&out); }
+
   OutputStream out{stdout, false};
   OutputStream err{stderr, false};
   std::unique_ptr<OutputStream> file;  // the -O file, when one is open

@@ -137,9 +137,25 @@ void run_lines(Reader& r, NextPiece next_piece) {
   }
 }
 
+// Whether the next read of standard input is served by what stdio holds
+// already, without waiting.
+bool input_waiting() {
+#if defined(__GLIBC__)
+  return stdin->_IO_read_ptr < stdin->_IO_read_end;
+#else
+  return false;
+#endif
+}
+
+// The prompt and all before it are written out before the program waits
+// for a command. When the next command has come already (several sent at
+// once through a file or a pipe), they wait for a later write instead,
+// which saves a system call per command; standard error still comes after
+// them.
 void write_prompt(Reader& r, const char* text) {
   r.io.out.write(text);
-  r.io.out.flush();
+  if (input_waiting()) r.io.out.flush_later();
+  else r.io.out.flush();
 }
 
 // On a terminal: each line is typed through the line editor behind the

@@ -86,6 +86,23 @@ TEST(DumpIndex, UpperKeysOutOfOrder) {
   }
 }
 
+// Commands sent together through "--" with both streams on one pipe: what a
+// command writes on standard error comes after all that the commands before
+// it wrote on standard output.
+TEST(DumpIndex, FindingsFollowTheOutputOfEarlierCommands) {
+  TempDir dir;
+  std::string book = dir.write("book", prefix_book("かき", "あい").bytes());
+  RunResult r = run({.program = "/bin/sh",
+                     .args = {"-c", "exec \"$0\" -N\"$1\" -- 2>&1", yomido_path(), book},
+                     .input = "-Q\n-Q\n"});
+  std::string finding = key("あい") + " has same entry in page 3\n";
+  std::string first = "\nYOMIDO> " + finding + prefix_dump("かき", "あい") + "\nYOMIDO> ";
+  ASSERT_EQ(r.out.substr(0, first.size()), first);
+  std::string second = r.out.substr(first.size());
+  EXPECT_NE(second.find(finding), std::string::npos) << second;
+  EXPECT_EQ(second.size(), finding.size() + prefix_dump("かき", "あい").size() + 9) << second;
+}
+
 // The kana layout: group heads hold the folded key, members their own
 // spellings. A group may go on over the next page.
 TEST(DumpIndex, KanaGroupMemberWithAnotherFoldedKey) {
