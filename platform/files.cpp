@@ -214,14 +214,17 @@ ReadFile::ReadFile(int fd, FileWindow window, bool one_call_per_read)
   if (one_call_ && window_.offset != 0) ::lseek(fd_, static_cast<off_t>(window_.offset), SEEK_SET);
 }
 
+size_t ReadFile::all_held_ = 0;
+
 ReadFile::~ReadFile() {
+  all_held_ -= held_.size();
   if (fd_ >= 0) ::close(fd_);
 }
 
 size_t ReadFile::home_of(int64_t start) {
   // Fibonacci hashing of the block number: neighbouring blocks spread.
   auto number = static_cast<uint64_t>(start / static_cast<int64_t>(BLOCK));
-  return static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> 56) & (PLACES - 1);
+  return static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> (64 - PLACE_BITS));
 }
 
 size_t ReadFile::find_place(int64_t start) const {
@@ -258,9 +261,11 @@ ReadFile::Block& ReadFile::slot_for(int64_t start) {
   size_t found = find_place(start);
   if (found != PLACES) return *held_[places_[found].slot];
   size_t slot;
-  if (held_.size() < HELD_BLOCKS) {
+  bool grow = held_.size() < OWN_BLOCKS || (held_.size() < HELD_BLOCKS && all_held_ < HELD_BLOCKS);
+  if (grow) {
     slot = held_.size();
     held_.emplace_back(std::make_unique_for_overwrite<Block>());
+    ++all_held_;
   } else {
     for (;;) {
       slot = hand_;

@@ -101,8 +101,12 @@ class ReadFile {
   // of their own (an index leaf, an item, its headings), and a smaller
   // read costs less.
   static constexpr size_t BLOCK = 2048;
-  // Blocks held at most, per file (256 KB).
-  static constexpr size_t HELD_BLOCKS = 128;
+  // Blocks held at most by all open files together (1 MB): a book's
+  // upper index pages, of all its indexes, stay among the pages that
+  // searches pass through. Each file may hold a few more whatever the
+  // others hold.
+  static constexpr size_t HELD_BLOCKS = 512;
+  static constexpr size_t OWN_BLOCKS = 16;
 
  private:
   struct Block {
@@ -129,6 +133,8 @@ class ReadFile {
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
+  // Blocks that all open files hold.
+  static size_t all_held_;
 
   // Which slot of held_ holds the block that starts at a position: open
   // addressing with linear probing, never more than half full.
@@ -136,8 +142,9 @@ class ReadFile {
     int64_t start = -1;  // -1: free
     uint16_t slot = 0;
   };
-  static constexpr size_t PLACES = 2 * HELD_BLOCKS;
-  static_assert((PLACES & (PLACES - 1)) == 0, "a power of two");
+  static constexpr unsigned PLACE_BITS = 10;
+  static constexpr size_t PLACES = size_t{1} << PLACE_BITS;
+  static_assert(PLACES >= 2 * HELD_BLOCKS, "at most half full");
   Placed places_[PLACES];
   static size_t home_of(int64_t start);
   // The index in places_ of a block, or PLACES when it is not held.
