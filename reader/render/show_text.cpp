@@ -28,6 +28,7 @@ constexpr int16_t LINE_LIMIT = -512;
 // The thesaurus index and the item-start operand that begins its entries.
 constexpr int16_t THESAURUS_INDEX = 0xA0;
 constexpr unsigned THESAURUS_ITEM = 0x01A0;
+constexpr unsigned LINE_END = 0x1F0A;
 // A line that begins with this dash does not start a new item.
 constexpr unsigned DASH = 0x213D;
 
@@ -79,7 +80,7 @@ class Renderer {
         at_ = tell();
         step = english_step();
       } else {
-        gather_plain_characters();
+        gather_plain_text();
         unsigned code = next_code();
         // A character: the most common step by far, without a piece.
         if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
@@ -127,19 +128,32 @@ class Renderer {
     gathered_size_ = 0;
   }
 
-  // The characters that follow in the block the reader's buffer holds, taken
-  // straight into the gathered text for as long as each is a character
-  // that the step below would gather itself: no width, margin, colour or
-  // narrow form has a say.
-  void gather_plain_characters() {
+  // The text that follows in the block the reader's buffer holds, taken
+  // straight into the gathered text for as long as it is what the steps
+  // below would gather themselves: characters while no width, margin,
+  // colour or narrow form has a say, and line ends that only end a line.
+  void gather_plain_text() {
     if (!plain_output_ || ((r_.render.text_attributes & TA_SMALL) && !flag(DF_MARKUP))) return;
-    if (static_cast<int>(column_) < margin_) return;
     size_t available;
     const unsigned char* p = cd_held(r_, &available);
     if (!p) return;
-    // At most what the block holds, what the gathered text has room for,
-    // and what the column counts before it would wrap round (and fall
-    // below the margin).
+    const unsigned char* start = p;
+    while (static_cast<int>(column_) >= margin_) {
+      size_t count = gather_characters(p, available);
+      p += 2 * count;
+      available -= 2 * count;
+      if (available < 2 || (p[0] << 8 | p[1]) != LINE_END || !plain_line_end()) break;
+      p += 2;
+      available -= 2;
+      end_line();
+    }
+    cd_take(r_, static_cast<size_t>(p - start));
+  }
+
+  // The characters from p on, of `available` bytes, into the gathered
+  // text: at most what it has room for, and what the column counts before
+  // it would wrap round (and fall below the margin). Returns how many.
+  size_t gather_characters(const unsigned char* p, size_t available) {
     size_t most = std::min({available / 2, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
     size_t count = 0;
     char* to = gathered_ + gathered_size_;
@@ -152,7 +166,7 @@ class Renderer {
     }
     gathered_size_ += 2 * count;
     column_ = static_cast<uint16_t>(column_ + 2 * count);
-    cd_take(r_, 2 * count);
+    return count;
   }
 
   // The disc reader's cdword, cdbyte and cdtell; the gathered text is
@@ -276,7 +290,7 @@ class Renderer {
       case 0x1F12: attributes |= TA_BF; markup_piece(r_, code, piece_); return markup_only();
       case 0x1F13: attributes &= ~TA_BF; markup_piece(r_, code, piece_); return markup_only();
       case 0x1F09: return left_margin();
-      case 0x1F0A: return line_end();
+      case LINE_END: return line_end();
       case 0x1F41: return item_start();
       case 0x1F61: case 0x1FE1: case 0x1FE3: case 0x1FE5:
         markup_piece(r_, code, piece_);
@@ -402,19 +416,29 @@ class Renderer {
     return item_end(at_);
   }
 
+  // A line end that ends its line and nothing more: no line count runs out,
+  // no layout stops or counts, no look-ahead asks for a second one.
+  bool plain_line_end() const {
+    return !flag(DF_CONDITIONAL) && !flag(DF_NO_ITEM_BREAK) && lines_ != 1 && lines_ - 1 >= LINE_LIMIT;
+  }
+
+  void end_line() {
+    column_ = 0;
+    emit(line_end_text(r_));
+    lines_ = static_cast<int16_t>(lines_ - 1);
+  }
+
   Step line_end() {
     if (lines_ > 0 && flag(DF_CONDITIONAL)) {
       if (flag(DF_COLOR)) attributes(0);
       return Step::Stop;
     }
-    column_ = 0;
-    emit(line_end_text(r_));
-    lines_ = static_cast<int16_t>(lines_ - 1);
+    end_line();
     if (lines_ == 0 || lines_ < LINE_LIMIT) return item_end(tell());
     if (flag(DF_CONDITIONAL)) lines_ = 0;
     if (flag(DF_NO_ITEM_BREAK)) {
       int32_t before = tell();
-      if (word() == 0x1F0A) return item_end(tell());
+      if (word() == LINE_END) return item_end(tell());
       give_back(before);
     }
     return Step::None;
