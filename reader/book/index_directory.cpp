@@ -52,29 +52,29 @@ int32_t find_index(Reader& r, int16_t id) {
   // A count that runs past the end of the book finds nothing there.
   DataEnd end(r);
   unsigned records = cdword(r);
-  cdseek(r, 14, 1);
+  cd_skip(r, 14);
   int64_t k = 1;  // compound definitions are numbered across 0xFF records
   for (unsigned i = 0; i < records; ++i) {
     int record_id = cdbyte(r);
     if (end.reached()) return 0;
     if (record_id != id) {
-      cdseek(r, 15, 1);
+      cd_skip(r, 15);
       continue;
     }
-    cdseek(r, 1, 1);
+    cd_skip(r, 1);
     uint32_t start = cddword(r);
     set_page_count(r, cddword(r));
     if (id != COMPOUND_DEFINITIONS) return static_cast<int32_t>(start);
     int32_t back = cdtell(r);
     seek_page(r, static_cast<int32_t>(start));
     unsigned definitions = cdword(r);
-    cdseek(r, 14, 1);
+    cd_skip(r, 14);
     for (unsigned d = 0; d < definitions; ++d, ++k) {
       int subs = cdbyte(r);
       if (end.reached()) break;
-      cdseek(r, 31, 1);
+      cd_skip(r, 31);
       if (k != r.settings.compound_number) {
-        cdseek(r, subs * 16, 1);
+        cd_skip(r, subs * 16);
         continue;
       }
       for (int j = 0; j < subs; ++j) {
@@ -82,12 +82,12 @@ int32_t find_index(Reader& r, int16_t id) {
         if (end.reached()) return 0;
         r.settings.index_id = static_cast<int16_t>(sub_id);
         if (static_cast<unsigned>(sub_id) >= FIRST_SEARCH_INDEX) {
-          cdseek(r, 1, 1);
+          cd_skip(r, 1);
           uint32_t sub_start = cddword(r);
           set_page_count(r, cddword(r));
           return static_cast<int32_t>(sub_start);
         }
-        cdseek(r, 15, 1);
+        cd_skip(r, 15);
       }
       return 0;
     }
@@ -150,13 +150,13 @@ void list_indexes(Reader& r) {
   DataEnd end(r);
   int64_t k = 1;
   unsigned records = cdword(r);
-  cdseek(r, 14, 1);
+  cd_skip(r, 14);
   out.write(SJ("INDEX:START -  END\t内容（*:未対応）\n"));
   for (unsigned i = 0; i < records; ++i) {
     int id = cdbyte(r);
     if (end.reached()) return;
     out.printf(" 0x%02X:", id);
-    cdseek(r, 1, 1);
+    cd_skip(r, 1);
     uint32_t start = cddword(r);
     out.printf("%6ld-", static_cast<long>(static_cast<int32_t>(start)));
     uint32_t count = cddword(r);
@@ -166,11 +166,11 @@ void list_indexes(Reader& r) {
       int32_t back = cdtell(r);
       seek_page(r, static_cast<int32_t>(start));
       unsigned definitions = cdword(r);
-      cdseek(r, 14, 1);
+      cd_skip(r, 14);
       for (unsigned d = 0; d < definitions; ++d) {
         int subs = cdbyte(r);
         if (end.reached()) break;
-        cdseek(r, 1, 1);
+        cd_skip(r, 1);
         out.printf("+\t\t  -X%lld:\t", static_cast<long long>(k++));
         write_compound_title(r, out);
         out.put('\n');
@@ -178,12 +178,12 @@ void list_indexes(Reader& r) {
           int sub_id = cdbyte(r);
           if (end.reached()) break;
           out.printf("|0x%02X:", sub_id);
-          cdseek(r, 1, 1);
+          cd_skip(r, 1);
           uint32_t s = cddword(r);
           out.printf("%6ld-", static_cast<long>(static_cast<int32_t>(s)));
           uint32_t p = cddword(r);
           out.printf("%5ld\t", static_cast<long>(last_page(s, p)));
-          cdseek(r, 6, 1);
+          cd_skip(r, 6);
           index_name(r, sub_id);
         }
         if (end.reached()) break;
@@ -192,7 +192,7 @@ void list_indexes(Reader& r) {
       end.reset();
       cdseek(r, back, 0);
     }
-    cdseek(r, 6, 1);
+    cd_skip(r, 6);
   }
 }
 
