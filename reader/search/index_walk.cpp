@@ -38,7 +38,7 @@ void skip(Reader& r, int32_t bytes) { cd_skip(r, bytes); }
 bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH); }
 
 // compare_entry's result for an entry's bytes.
-int compare_key(const std::string& key, const unsigned char* entry, size_t size) {
+[[gnu::always_inline]] inline int compare_key(const std::string& key, const unsigned char* entry, size_t size) {
   size_t a = key.size();
   size_t n = std::min(a, size);
   int diff = 0;
