@@ -67,8 +67,9 @@ unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::st
   const unsigned char* p = entries_in_place(r, &available);
   if (!p) return 0;
   size_t key_length = size - 4;
+  auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
   unsigned n = 0;
-  for (; n < left && available >= size; ++n, p += size, available -= size) {
+  for (; n < most; ++n, p += size) {
     if (compare_key(key, p, key_length) <= 1) break;
   }
   cd_skip(r, static_cast<int32_t>(n * size));
