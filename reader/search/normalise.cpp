@@ -129,6 +129,7 @@ std::optional<std::string> normalise_word(Reader& r, const std::string& word) {
   // The characters in word order; the whole word is converted (and checked)
   // even where a 0 character will end the key.
   std::vector<uint16_t> chars;
+  chars.reserve(word.size());  // at most a character a byte
   while (*p) {
     uint8_t b = *p++;
     if (is_sjis_lead(b)) {
