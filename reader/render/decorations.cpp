@@ -146,7 +146,11 @@ void link_end_piece(Piece& piece) { piece.append(">"); }
 void reference_end_piece(const Reader& r, unsigned code, int32_t position, Piece& piece) {
   if (markup(r)) piece.printf("|%X|%ld>", code, static_cast<long>(position));
   else if (hidden(r)) piece.append(">");
-  else piece.printf("|%ld>", static_cast<long>(position));
+  else {
+    piece.append('|');
+    piece.append_number(position);
+    piece.append('>');
+  }
 }
 
 void figure_piece(const Reader& r, uint16_t word, int32_t x, int32_t y, std::optional<int32_t> z,

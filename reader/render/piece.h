@@ -2,6 +2,7 @@
 // English word, the text of one control code), held in a 512-byte buffer.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -24,6 +25,12 @@ class Piece {
     if (size_ < CAPACITY) text_[size_++] = c;
   }
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A number in decimal, as "%ld" writes it.
+  void append_number(long n) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    append(std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
   // Replaces the last byte (nothing when empty).
   void replace_last(char c) {
     if (size_ > 0) text_[size_ - 1] = c;
