@@ -69,7 +69,7 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
     return;
   }
   uint16_t s = jis_to_sjis(code);
-  if ((r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP)) s = narrow_form(r, code, s);
+  if (narrow_text(r)) s = narrow_form(r, code, s);
   if (s >> 8) out += static_cast<char>(s >> 8);
   out += static_cast<char>(s & 0xFF);
 }

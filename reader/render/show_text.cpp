@@ -82,18 +82,9 @@ class Renderer {
       } else {
         gather_plain_text();
         unsigned code = next_code();
-        // A character: the most common step by far, without a piece.
+        // A character that the run above did not take, without a piece.
         if (uint16_t sjis = plain_character(r_, static_cast<uint16_t>(code))) {
           const char two[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-          // What output() does for it when no width, margin or colour
-          // has a say.
-          if (plain_output_ && static_cast<int>(column_) >= margin_ && gathered_size_ + 2 <= sizeof gathered_) {
-            gathered_[gathered_size_] = two[0];
-            gathered_[gathered_size_ + 1] = two[1];
-            gathered_size_ += 2;
-            column_ = static_cast<uint16_t>(column_ + 2);
-            continue;
-          }
           output(std::string_view(two, 2));
           continue;
         }
@@ -133,7 +124,7 @@ class Renderer {
   // below would gather themselves: characters while no width, margin,
   // colour or narrow form has a say, and line ends that only end a line.
   void gather_plain_text() {
-    if (!plain_output_ || ((r_.render.text_attributes & TA_SMALL) && !flag(DF_MARKUP))) return;
+    if (!plain_output_ || narrow_text(r_)) return;
     size_t available;
     const unsigned char* p = cd_held(r_, &available);
     if (!p) return;
