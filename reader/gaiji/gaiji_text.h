@@ -15,15 +15,15 @@ namespace yomido {
 // "[%04X]". Code 0 appends nothing.
 void gaiji_text(const Reader& r, uint16_t code, std::string& out);
 
-// The common case of gaiji_text, for the renderer: the Shift-JIS form of a
-// JIS X 0208 code that gaiji_text writes as that character itself, two
-// bytes, high byte first; 0 for every other code (which gaiji_text then
-// handles).
 // Small text without mark-up is written in the characters' narrow forms.
 inline bool narrow_text(const Reader& r) {
   return (r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP);
 }
 
+// The common case of gaiji_text, for the renderer: the Shift-JIS form of a
+// JIS X 0208 code that gaiji_text writes as that character itself, two
+// bytes, high byte first; 0 for every other code (which gaiji_text then
+// handles).
 inline uint16_t plain_character(const Reader& r, uint16_t code) {
   if (!is_jis_character(code)) return 0;
   if (narrow_text(r)) return 0;
