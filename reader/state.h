@@ -13,6 +13,8 @@
 
 namespace yomido {
 
+class ErrorHandler;
+
 struct Reader {
   Settings settings;
   Streams io;
@@ -20,6 +22,8 @@ struct Reader {
   GaijiState gaiji;
   RenderState render;
   SearchState search;
+  // Null in the console programs, which write the error reports themselves.
+  ErrorHandler* error_handler = nullptr;
 };
 
 // Whether a switch of debug_flags acts. The compact program treats some

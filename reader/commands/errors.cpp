@@ -10,6 +10,7 @@
 namespace yomido {
 
 int report_error(Reader& r, int number) {
+  if (r.error_handler) return r.error_handler->raise(number);
   if constexpr (config::lite) throw ReaderError{number};
   r.io.out.printf("error %d.\n", number);
   if (has_flag(r, DF_IGNORE_ERRORS)) return 0;
@@ -32,12 +33,15 @@ void write_error_message(Reader& r, const char* utf8_format, ...) {
   va_start(args, utf8_format);
   int n = std::vsnprintf(text, sizeof text, it->second.c_str(), args);
   va_end(args);
-  if (n > 0) r.io.out.write(std::string_view(text, std::min(static_cast<size_t>(n), sizeof text - 1)));
+  if (n <= 0) return;
+  if (r.error_handler) return r.error_handler->message(std::string_view(text, std::min(static_cast<size_t>(n), sizeof text - 1)));
+  r.io.out.write(std::string_view(text, std::min(static_cast<size_t>(n), sizeof text - 1)));
 }
 
 }  // namespace detail
 
 void error_system(Reader& r, const std::string& name, int errnum) {
+  if (r.error_handler) return r.error_handler->system_error(name, errnum);
   if constexpr (config::full) system_error_report(r.io, name, errnum);
 }
 

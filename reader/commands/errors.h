@@ -43,6 +43,20 @@ struct ReaderError {
   int number;
 };
 
+// Where a front end other than the console takes the errors: the library
+// turns them into exceptions that carry the number and the message. When a
+// reader has one, nothing of an error is written to its streams.
+class ErrorHandler {
+ public:
+  virtual ~ErrorHandler() = default;
+  // A message that comes before the error, in Shift-JIS.
+  virtual void message(std::string_view sjis) = 0;
+  // The error: returns 0 to go on as if errors were ignored, or throws.
+  virtual int raise(int number) = 0;
+  // A file that could not be opened, and the system's reason.
+  virtual void system_error(const std::string& name, int errnum) = 0;
+};
+
 // Writes the error report. Returns 0 when errors are ignored; otherwise
 // throws ReaderError, which ends the current command.
 int report_error(Reader& r, int number);

@@ -437,7 +437,7 @@ void show_hits(Reader& r) {
   OutputStream& out = r.io.output();
   int32_t back = cdtell(r);
   if (s.heading_pos >= 0) cdseek(r, s.heading_pos, 0);
-  for (const Hit& hit : s.hit_list) {
+  for (const ListedHit& hit : s.hit_list) {
     out.put('<');
     if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
     show_text(r, 1);

@@ -13,7 +13,7 @@ namespace yomido {
 // The hit list of a grouped index holds at most this many members.
 inline constexpr size_t HIT_LIST_SIZE = 300;
 
-struct Hit {
+struct ListedHit {
   int32_t text;     // text position
   int32_t heading;  // heading position (odd conditional IDs only)
 };
@@ -28,7 +28,7 @@ struct SearchState {
   // The index walk.
   int32_t text_pos = 0;     // the last text reference read
   int32_t heading_pos = 0;  // 0 none, -1 members carry their own headings
-  std::vector<Hit> hit_list;
+  std::vector<ListedHit> hit_list;
   // Pages entered from upper pages since the walk last started a page of
   // its own, and the depth of that descent: a damaged index must not lead
   // the walk in a circle, to one page twice, or down without end.

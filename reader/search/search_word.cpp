@@ -66,14 +66,13 @@ void trace_keys(Reader& r, const std::string& word) {
 
 }  // namespace
 
-void search_word(Reader& r, const std::string& word) {
+int32_t prepare_search(Reader& r, const std::string& word) {
   Settings& s = r.settings;
-  SearchScope scope(r);
   bool automatic = s.index_id < 0;
   if (automatic) s.index_id = s.index_id == AUTO_PREFIX ? PREFIX_INDEX : SUFFIX_INDEX;
 
   r.search.search_key = normalise_word(r, word);
-  if (!r.search.search_key || r.search.search_key->empty()) return;
+  if (!r.search.search_key || r.search.search_key->empty()) return 0;
   std::string& search_key = *r.search.search_key;
 
   if (automatic && !has_flag(r, DF_ENGLISH)) {
@@ -88,7 +87,7 @@ void search_word(Reader& r, const std::string& word) {
     start = find_start(r);
     if (start == 0) {
       report_error(r, ERR_NO_INDEX);
-      return;
+      return 0;
     }
   }
   if (s.index_id != THESAURUS_INDEX && (s.index_id & 0xD0) == 0x80) set_flag(r, DF_CONDITIONAL, true);
@@ -101,8 +100,12 @@ void search_word(Reader& r, const std::string& word) {
   if (debug_on(r)) trace_keys(r, word);
   cut_key_length(r, search_key);
   cut_key_length(r, *r.search.normal_key);
+  return start;
+}
 
-  walk_index(r, start);
+void search_word(Reader& r, const std::string& word) {
+  SearchScope scope(r);
+  if (int32_t start = prepare_search(r, word)) walk_index(r, start);
 }
 
 }  // namespace yomido

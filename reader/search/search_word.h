@@ -1,11 +1,19 @@
 // Keyword searches.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace yomido {
 
 struct Reader;
+
+// The first steps of a search: the index chosen, the keys made from the
+// word (search_key, normal_key), the conditional layout set. Returns the
+// index's start page; 0 when there is nothing to search (an empty key, or
+// an error reported and ignored). index_id and DF_CONDITIONAL are left as
+// the search needs them: the caller restores them.
+int32_t prepare_search(Reader& r, const std::string& word);
 
 void search_word(Reader& r, const std::string& word);
 

@@ -1,0 +1,186 @@
+// libyomido: the books of EB, EPWING and Heibonsha CD-ROMs as a C++ API.
+//
+// A Disc is one open drive path (a directory, a copy with names in any
+// case, an ISO 9660 image, a directory inside one) or a single book file.
+// A Book is one book of it, opened for reading: searches, entries as
+// structured content, gaiji bitmaps, colour graphics and sounds. Each Book
+// is used by one thread at a time; any number of them may be open at once,
+// also of the same disc, and nothing is shared between them.
+//
+// Errors are thrown as yomido::Error, carrying the reader's error number
+// and its message in UTF-8. A damaged book gives errors, never a crash.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yomido {
+
+class Error : public std::runtime_error {
+ public:
+  Error(int number, const std::string& message) : std::runtime_error(message), number_(number) {}
+  // The reader's error number (1 to 26, as the console reports it); 0 for
+  // a failure of the library's own (a file that cannot be opened, a
+  // position outside the book).
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+enum class Layout { eb, epwing, heibonsha };
+
+// A gaiji font of a book: a file in the book's gaiji folder.
+struct GaijiFont {
+  std::string name;  // as the catalog gives it
+  int height = 16;
+  bool full_width = true;
+};
+
+struct BookInfo {
+  int number = 0;         // as -B chooses it, from 0
+  std::string title;      // UTF-8
+  std::string directory;  // the catalog's directory name
+  Layout layout = Layout::epwing;
+  std::vector<int> indexes;  // the IDs of the book's index directory
+  bool has_menu = false;
+  bool has_copyright = false;
+  std::vector<GaijiFont> fonts;
+};
+
+// One piece of an entry's content. Spans (attributes, keywords, references,
+// captions of graphics and sounds) open with a *_start node and close with
+// the matching *_end node; everything else stands alone.
+struct Node {
+  enum class Kind {
+    text,               // text: UTF-8
+    gaiji,              // code, full_width; text: the replacement of a loaded table, if any
+    line_break,
+    indent,             // level: the left margin in columns from here on
+    attribute_start,    // attribute
+    attribute_end,      // attribute
+    keyword_start,      // a heading or keyword mark
+    keyword_end,
+    reference_start,    // a link; its target is on the reference_end
+    reference_end,      // position: the target's text position
+    figure,             // a monochrome figure: position (its data), width, height when known
+    color_graphic_start,  // type (0x0009 BMP, 0x1209 JPEG), position: the data's position
+    color_graphic_end,
+    sound_start,        // type, format, position: start, end: end of the data
+    sound_end,
+  };
+  enum class Attribute { none, bold, italic, subscript, superscript, small, emphasis };
+
+  Kind kind = Kind::text;
+  std::string text;
+  uint16_t code = 0;
+  bool full_width = true;
+  int level = 0;
+  Attribute attribute = Attribute::none;
+  int32_t position = 0;
+  int32_t end = 0;
+  uint16_t type = 0;
+  uint16_t format = 0;
+  int32_t width = 0;   // figure: its size as the book gives it, 0 when unknown
+  int32_t height = 0;
+};
+
+struct Entry {
+  int32_t position = 0;  // where the reading began
+  int32_t next = 0;      // where the next item starts
+  std::vector<Node> nodes;
+};
+
+// The text of nodes as plain UTF-8: line breaks as "\n", gaiji as their
+// replacement text or "{h:XXXX}" / "{z:XXXX}", references as their text.
+std::string plain_text(const std::vector<Node>& nodes);
+
+enum class SearchMode { exact, prefix, suffix };
+
+struct Hit {
+  std::vector<Node> heading;  // the heading line, without its line end
+  int32_t text = 0;           // the entry's text position
+  int32_t heading_position = 0;
+};
+
+struct SearchResult {
+  std::vector<Hit> hits;
+  bool more = false;  // hits beyond the limit follow: ask with a larger offset
+};
+
+struct SearchOptions {
+  SearchMode mode = SearchMode::exact;
+  size_t limit = 100;   // at most this many hits
+  size_t offset = 0;    // skipped first, for the next ones
+};
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  // height rows of (width + 7) / 8 bytes, the most significant bit leftmost.
+  std::vector<uint8_t> bits;
+  bool pixel(int x, int y) const { return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8)); }
+};
+
+class Book {
+ public:
+  ~Book();
+  Book(Book&&) noexcept;
+  Book& operator=(Book&&) noexcept;
+
+  const BookInfo& info() const;
+
+  // Keys in UTF-8, converted as the console converts its keywords; the
+  // index chosen as the console chooses it (kana, Latin or other keys).
+  SearchResult search(std::string_view word, const SearchOptions& options = {});
+
+  // The entry at a text position: read to the end of its item (at the next
+  // item's start on books whose entries carry no end code).
+  Entry entry(int32_t position);
+  std::optional<Entry> menu();
+  std::optional<Entry> copyright();
+
+  // Gaiji: the bitmap of a code from the book's fonts, of the given height
+  // (16 first; nullopt when the book has no such font or code).
+  std::optional<Bitmap> gaiji_bitmap(uint16_t code, bool full_width, int height = 16);
+  // Loads a .DMP replacement table for full- or half-width gaiji.
+  void load_gaiji_table(const std::string& path, bool full_width);
+
+  // The bytes of a colour graphic (the image file as stored: JPEG or BMP)
+  // and of a sound (a WAV file), from the positions their nodes give.
+  std::optional<std::vector<uint8_t>> color_graphic(int32_t position);
+  std::optional<std::vector<uint8_t>> sound(int32_t start, int32_t end);
+
+  struct State;
+
+ private:
+  friend class Disc;
+  explicit Book(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+class Disc {
+ public:
+  // A drive path as the console's -D takes it.
+  static Disc open(const std::string& drive_path);
+  // A single book file, as -N names it: one book, number 0.
+  static Disc open_book_file(const std::string& path);
+
+  const std::vector<BookInfo>& books() const { return books_; }
+  const std::string& path() const { return path_; }
+  // Opens a book of the disc for reading; each call gives a new object.
+  Book book(int number) const;
+
+ private:
+  Disc() = default;
+  std::string path_;
+  bool single_file_ = false;
+  std::vector<BookInfo> books_;
+};
+
+}  // namespace yomido

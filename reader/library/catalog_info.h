@@ -1,0 +1,28 @@
+// What the library reads of a disc for itself: the catalog's books with
+// their titles, directories and gaiji fonts, a book's index directory, and
+// gaiji bitmaps from a font file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "yomido/yomido.h"
+
+namespace yomido {
+
+struct Reader;
+
+// The books of the catalog under a drive path (normalised, ending in "/").
+// Throws Error 16 when the disc has no catalog that can be read.
+std::vector<BookInfo> read_catalog_info(const std::string& drive);
+
+// The IDs of the records of the book's index directory.
+std::vector<int> book_indexes(Reader& r);
+
+// The bitmap of a code in a font file; nullopt when the file cannot be
+// read or does not hold the code.
+std::optional<Bitmap> read_font_bitmap(const std::string& path, uint16_t code);
+
+}  // namespace yomido

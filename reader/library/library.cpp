@@ -1,0 +1,259 @@
+// The library's Disc and Book over the reader's own state: each Book owns a
+// Reader of its own, whose errors come back as yomido::Error.
+#include <cerrno>
+#include <cstring>
+
+#include "yomido/yomido.h"
+#include "platform/codeconv.h"
+#include "platform/files.h"
+#include "reader/book/disc.h"
+#include "reader/book/file_table.h"
+#include "reader/book/format.h"
+#include "reader/book/index_directory.h"
+#include "reader/book/jis.h"
+#include "reader/commands/errors.h"
+#include "reader/gaiji/gaiji_table.h"
+#include "reader/library/catalog_info.h"
+#include "reader/library/structured_sink.h"
+#include "reader/render/decoder.h"
+#include "reader/search/index_range.h"
+#include "reader/search/search_word.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+// The reader's errors as exceptions: the messages before an error are
+// kept and become its text.
+class ThrowingErrors : public ErrorHandler {
+ public:
+  void message(std::string_view sjis) override { pending_ += sjis; }
+  int raise(int number) override {
+    std::string text = sjis_to_utf8(pending_);
+    pending_.clear();
+    while (!text.empty() && (text.back() == '\n' || text.front() == '\n')) {
+      if (text.back() == '\n') text.pop_back();
+      else text.erase(0, 1);
+    }
+    if (text.empty()) text = "error " + std::to_string(number);
+    throw Error(number, text);
+  }
+  void system_error(const std::string& name, int errnum) override {
+    system_ = name + ": " + std::strerror(errnum);
+  }
+  // The last file that could not be opened, with the system's reason.
+  const std::string& system_message() const { return system_; }
+
+ private:
+  std::string pending_;
+  std::string system_;
+};
+
+// Index IDs a reading restores, however it ends.
+class SettingsScope {
+ public:
+  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id), flags_(r.settings.debug_flags) {}
+  ~SettingsScope() {
+    r_.settings.index_id = index_id_;
+    r_.settings.debug_flags = flags_ | (r_.settings.debug_flags & DF_STATE_BITS & ~DF_CONDITIONAL);
+  }
+  SettingsScope(const SettingsScope&) = delete;
+  SettingsScope& operator=(const SettingsScope&) = delete;
+
+ private:
+  Reader& r_;
+  int16_t index_id_;
+  uint32_t flags_;
+};
+
+}  // namespace
+
+std::string plain_text(const std::vector<Node>& nodes) {
+  std::string out;
+  char code[16];
+  for (const Node& node : nodes) {
+    switch (node.kind) {
+      case Node::Kind::text: out += node.text; break;
+      case Node::Kind::line_break: out += '\n'; break;
+      case Node::Kind::gaiji:
+        if (!node.text.empty()) {
+          out += node.text;
+        } else {
+          std::snprintf(code, sizeof code, "{%c:%04X}", node.full_width ? 'z' : 'h', node.code);
+          out += code;
+        }
+        break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+struct Book::State {
+  Reader r;
+  ThrowingErrors errors;
+  BookInfo info;
+  State(const std::string& drive_path, const std::string& book_file, BookInfo book_info)
+      : info(std::move(book_info)) {
+    r.error_handler = &errors;
+    r.settings.drive_path = drive_path;
+    normalise_drive_path(r.settings.drive_path, false);
+    r.settings.book_file = book_file;
+    r.settings.book_number = static_cast<int16_t>(info.number);
+    // An entry ends at the next item's start on books whose entries carry
+    // no end code: never a run into the entries after it.
+    r.settings.debug_flags = DF_1F41_BREAK;
+    load_file_table(r, nullptr);
+  }
+  ~State() { close_book_files(r); }
+
+  // Opens the book when it is not open, and goes to position 0.
+  void open_book() {
+    find_index(r, -1);
+  }
+
+  std::vector<Node> read(int32_t position, int lines, Entry* entry) {
+    open_book();
+    cdseek(r, position, 0);
+    StructuredSink sink(r);
+    decode_text(r, sink, lines);
+    if (entry) entry->next = sink.item_end_position().value_or(cdtell(r));
+    return sink.take_nodes();
+  }
+
+  int32_t book_end() {
+    open_book();
+    cdseek(r, 0, 2);
+    return cdtell(r);
+  }
+};
+
+Book::Book(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Book::~Book() = default;
+Book::Book(Book&&) noexcept = default;
+Book& Book::operator=(Book&&) noexcept = default;
+
+const BookInfo& Book::info() const { return state_->info; }
+
+SearchResult Book::search(std::string_view word, const SearchOptions& options) {
+  Reader& r = state_->r;
+  SettingsScope scope(r);
+  r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
+  r.settings.compound_number = 0;
+  state_->open_book();
+  std::string key = utf8_to_sjis(word);
+  int32_t start = prepare_search(r, key);
+  SearchResult result;
+  if (start == 0) return result;
+  int32_t pages = r.book.index_page_count;
+  std::vector<RangeEntry> found;
+  size_t skipped = 0;
+  walk_key_range(r, start, pages, [&](const RangeEntry& e) {
+    if (options.mode == SearchMode::exact && !e.exact) return true;
+    if (skipped < options.offset) {
+      ++skipped;
+      return true;
+    }
+    if (found.size() == options.limit) {
+      result.more = true;
+      return false;
+    }
+    found.push_back(e);
+    return true;
+  });
+  for (const RangeEntry& e : found) {
+    Hit hit;
+    hit.text = e.text;
+    hit.heading_position = e.heading;
+    hit.heading = state_->read(e.heading, 1, nullptr);
+    while (!hit.heading.empty() && hit.heading.back().kind == Node::Kind::line_break) hit.heading.pop_back();
+    result.hits.push_back(std::move(hit));
+  }
+  return result;
+}
+
+Entry Book::entry(int32_t position) {
+  if (position < 0 || position >= state_->book_end()) {
+    throw Error(0, "position " + std::to_string(position) + " is outside the book");
+  }
+  Entry entry;
+  entry.position = position;
+  entry.nodes = state_->read(position, 0, &entry);
+  return entry;
+}
+
+namespace {
+
+std::optional<Entry> part(Book::State& s, int16_t id) {
+  s.open_book();
+  int32_t page = find_index(s.r, id);
+  if (page == 0) return std::nullopt;
+  Entry entry;
+  entry.position = (page - 1) * PAGE_SIZE;
+  entry.nodes = s.read(entry.position, 0, &entry);
+  return entry;
+}
+
+}  // namespace
+
+std::optional<Entry> Book::menu() { return part(*state_, index::MENU); }
+std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT); }
+
+void Book::load_gaiji_table(const std::string& path, bool full_width) {
+  GaijiState& g = state_->r.gaiji;
+  yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
+}
+
+std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int height) {
+  for (const GaijiFont& font : state_->info.fonts) {
+    if (font.full_width != full_width || font.height != height) continue;
+    return read_font_bitmap(state_->r.settings.drive_path + state_->info.directory + "/gaiji/" + font.name, code);
+  }
+  return std::nullopt;
+}
+
+Disc Disc::open(const std::string& drive_path) {
+  Disc disc;
+  disc.path_ = drive_path;
+  std::string drive = drive_path;
+  normalise_drive_path(drive, false);
+  disc.books_ = read_catalog_info(drive);
+  for (BookInfo& info : disc.books_) {
+    Book book = disc.book(info.number);
+    info.indexes = book_indexes(book.state_->r);
+    for (int id : info.indexes) {
+      if (id == index::MENU) info.has_menu = true;
+      if (id == index::COPYRIGHT) info.has_copyright = true;
+    }
+    book.state_->info = info;
+  }
+  return disc;
+}
+
+Disc Disc::open_book_file(const std::string& path) {
+  Disc disc;
+  disc.path_ = path;
+  disc.single_file_ = true;
+  BookInfo info;
+  info.title = path;
+  disc.books_.push_back(info);
+  Book book = disc.book(0);
+  disc.books_[0].indexes = book_indexes(book.state_->r);
+  for (int id : disc.books_[0].indexes) {
+    if (id == index::MENU) disc.books_[0].has_menu = true;
+    if (id == index::COPYRIGHT) disc.books_[0].has_copyright = true;
+  }
+  return disc;
+}
+
+Book Disc::book(int number) const {
+  if (number < 0 || static_cast<size_t>(number) >= books_.size()) {
+    throw Error(0, "no book " + std::to_string(number) + " on " + path_);
+  }
+  auto n = static_cast<size_t>(number);
+  auto state = single_file_ ? std::make_unique<Book::State>("", path_, books_[n])
+                            : std::make_unique<Book::State>(path_, "", books_[n]);
+  return Book(std::move(state));
+}
+
+}  // namespace yomido

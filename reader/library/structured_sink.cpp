@@ -1,0 +1,163 @@
+#include "reader/library/structured_sink.h"
+
+#include "platform/codeconv.h"
+#include "reader/book/jis.h"
+#include "reader/gaiji/gaiji_table.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+Node::Attribute attribute_of(uint16_t bit) {
+  switch (bit) {
+    case TA_SMALL: return Node::Attribute::small;
+    case TA_SUBSCRIPT: return Node::Attribute::subscript;
+    case TA_SUPERSCRIPT: return Node::Attribute::superscript;
+    case TA_IT: return Node::Attribute::italic;
+    case TA_BF: return Node::Attribute::bold;
+    default: return Node::Attribute::none;
+  }
+}
+
+Node::Kind end_of(Node::Kind start) {
+  switch (start) {
+    case Node::Kind::keyword_start: return Node::Kind::keyword_end;
+    case Node::Kind::reference_start: return Node::Kind::reference_end;
+    case Node::Kind::color_graphic_start: return Node::Kind::color_graphic_end;
+    case Node::Kind::sound_start: return Node::Kind::sound_end;
+    case Node::Kind::attribute_start: return Node::Kind::attribute_end;
+    default: return start;
+  }
+}
+
+// Half-width gaiji codes lie below the full-width ones in the books'
+// code spaces (A121... and B021... in EPWING books).
+bool full_width_code(uint16_t code) { return code >= 0xB000 || code < 0xA100; }
+
+}  // namespace
+
+std::vector<Node> StructuredSink::take_nodes() {
+  flush_text();
+  while (!open_.empty()) close(std::nullopt);
+  // A margin set just before the next item's start belongs to that item.
+  while (!nodes_.empty() && nodes_.back().kind == Node::Kind::indent) nodes_.pop_back();
+  return std::move(nodes_);
+}
+
+size_t StructuredSink::characters(const unsigned char* p, size_t most) {
+  size_t count = 0;
+  for (; count < most; ++count, p += 2) {
+    auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    if (!is_jis_character(code)) break;
+    uint16_t sjis = jis_character_to_sjis(code);
+    sjis_ += static_cast<char>(sjis >> 8);
+    sjis_ += static_cast<char>(sjis & 0xFF);
+  }
+  return count;
+}
+
+void StructuredSink::character(uint16_t code) {
+  uint16_t sjis = jis_to_sjis(code);
+  if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
+  sjis_ += static_cast<char>(sjis & 0xFF);
+}
+
+void StructuredSink::other_code(uint16_t code) {
+  // Control codes that no step reads have no content of their own.
+  if (code == 0 || (code >= 0x1F00 && code <= 0x1FFF)) return;
+  gaiji(code, full_width_code(code));
+}
+
+void StructuredSink::character_or_gaiji(uint16_t code) {
+  if (is_jis_character(code)) character(code);
+  else other_code(code);
+}
+
+void StructuredSink::gaiji(uint16_t code, bool full_width) {
+  Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
+  if (auto replacement = gaiji_lookup(r_, code)) node.text = sjis_to_utf8(*replacement);
+  push(std::move(node));
+}
+
+void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
+  push({.kind = on ? Node::Kind::attribute_start : Node::Kind::attribute_end, .attribute = attribute_of(bit)});
+}
+
+void StructuredSink::span_end(unsigned) { close(std::nullopt); }
+
+void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
+  open(Node::Kind::sound_start);
+  Node& node = nodes_.back();
+  node.type = first;
+  node.format = second;
+  node.position = position;
+}
+
+void StructuredSink::color_graphic(uint16_t type, int32_t position) {
+  open(Node::Kind::color_graphic_start);
+  nodes_.back().type = type;
+  nodes_.back().position = position;
+}
+
+void StructuredSink::sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end) {
+  open(Node::Kind::sound_start);
+  Node& node = nodes_.back();
+  node.type = type;
+  node.format = format;
+  node.position = start;
+  node.end = end;
+}
+
+void StructuredSink::flush_text() {
+  if (sjis_.empty()) return;
+  std::string utf8 = sjis_to_utf8(sjis_);
+  sjis_.clear();
+  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::text) nodes_.back().text += utf8;
+  else nodes_.push_back({.kind = Node::Kind::text, .text = std::move(utf8)});
+}
+
+void StructuredSink::push(Node node) {
+  flush_text();
+  nodes_.push_back(std::move(node));
+}
+
+void StructuredSink::add_text(std::string_view utf8) {
+  flush_text();
+  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::text) nodes_.back().text += utf8;
+  else nodes_.push_back({.kind = Node::Kind::text, .text = std::string(utf8)});
+}
+
+void StructuredSink::open(Node::Kind kind) {
+  push({.kind = kind});
+  open_.push_back(static_cast<long>(nodes_.size() - 1));
+}
+
+void StructuredSink::open_attribute(Node::Attribute attribute) {
+  push({.kind = Node::Kind::attribute_start, .attribute = attribute});
+  open_.push_back(static_cast<long>(nodes_.size() - 1));
+}
+
+void StructuredSink::open_ignored() { open_.push_back(-1); }
+
+void StructuredSink::open_figure(int32_t width, int32_t height) {
+  push({.kind = Node::Kind::figure, .width = width, .height = height});
+  open_.push_back(static_cast<long>(nodes_.size() - 1));
+}
+
+void StructuredSink::close(std::optional<int32_t> position) {
+  if (open_.empty()) return;
+  long start = open_.back();
+  open_.pop_back();
+  if (start < 0) return;
+  Node& opened = nodes_[static_cast<size_t>(start)];
+  if (opened.kind == Node::Kind::figure) {
+    // A figure's closing code carries its data's position.
+    if (position) opened.position = *position;
+    return;
+  }
+  Node end{.kind = end_of(opened.kind), .attribute = opened.attribute};
+  if (position) end.position = *position;
+  push(std::move(end));
+}
+
+}  // namespace yomido

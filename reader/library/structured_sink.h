@@ -1,0 +1,104 @@
+// The library's sink of the text decoder: the events of a text as the
+// nodes of include/yomido/yomido.h, text in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "yomido/yomido.h"
+
+namespace yomido {
+
+struct Reader;
+
+class StructuredSink {
+ public:
+  explicit StructuredSink(const Reader& r) : r_(r) {}
+
+  // The nodes gathered, with the open spans closed; the item's end.
+  std::vector<Node> take_nodes();
+  std::optional<int32_t> item_end_position() const { return item_end_; }
+
+  bool takes_runs() const { return true; }
+  bool at_margin(int16_t) const { return true; }
+  size_t characters(const unsigned char* p, size_t most);
+  void before_read() {}
+
+  void character(uint16_t code);
+  void other_code(uint16_t code);
+  void english_text(std::string_view text) { add_text(text); }
+  void english_gaiji(uint16_t code) { gaiji(code, false); }
+
+  void end_of_data() {}
+  void item_end(int32_t position) { item_end_ = position; }
+  void line_end() { push({.kind = Node::Kind::line_break}); }
+  void line_stop() {}
+
+  void text_start() {}
+  void text_end() {}
+  void attribute(unsigned code, uint16_t bit, bool on);
+  void span_end(unsigned code);
+  void marker(unsigned) {}
+  void indent(int16_t margin) { push({.kind = Node::Kind::indent, .level = margin}); }
+  void margin(uint16_t) {}
+  void item_start(uint16_t) { open(Node::Kind::keyword_start); }
+  void modification(std::optional<uint16_t>) { open_attribute(Node::Attribute::emphasis); }
+  void font(std::optional<uint16_t>) { open_ignored(); }
+  void font_hex(uint16_t) { open_ignored(); }
+  void commentary(uint16_t, std::optional<uint16_t>) { open(Node::Kind::reference_start); }
+  void character_link(uint16_t character) {
+    open(Node::Kind::reference_start);
+    character_or_gaiji(character);
+  }
+  void link_start(unsigned) { open(Node::Kind::reference_start); }
+  void next_figure(std::optional<uint16_t>, uint16_t) { open(Node::Kind::reference_start); }
+  void inline_figure(uint16_t character, uint16_t, uint16_t) {
+    open(Node::Kind::reference_start);
+    character_or_gaiji(character);
+  }
+  template <class NextWord>
+  void code_list(uint16_t count, NextWord next_word) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (!next_word()) break;
+    }
+    open(Node::Kind::reference_start);
+  }
+  void link_end(unsigned) { close(std::nullopt); }
+  void reference_end(unsigned, int32_t position) { close(position); }
+  void figure(uint16_t, int32_t x, int32_t y, std::optional<int32_t>) { open_figure(x, y); }
+  void figure_words(const uint16_t (&)[5]) { open_figure(0, 0); }
+  void figure_data(uint16_t, uint16_t, uint16_t) {}
+  void figure_start(std::optional<uint16_t> character) {
+    if (character) character_or_gaiji(*character);
+  }
+  void figure_end() {}
+  void sound(uint16_t first, uint16_t second, int32_t position);
+  void color_graphic(uint16_t type, int32_t position);
+  void sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end);
+
+ private:
+  void flush_text();
+  void push(Node node);
+  void add_text(std::string_view utf8);
+  void gaiji(uint16_t code, bool full_width);
+  void character_or_gaiji(uint16_t code);
+  void open(Node::Kind kind);
+  void open_attribute(Node::Attribute attribute);
+  void open_ignored();
+  void open_figure(int32_t width, int32_t height);
+  // A closing code: ends the span opened last.
+  void close(std::optional<int32_t> position);
+
+  const Reader& r_;
+  std::vector<Node> nodes_;
+  std::string sjis_;  // characters not yet converted
+  // The spans open: the index of their start node, or -1 for a span that
+  // gives no node (a font change).
+  std::vector<long> open_;
+  std::optional<int32_t> item_end_;
+};
+
+}  // namespace yomido

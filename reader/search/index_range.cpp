@@ -1,0 +1,90 @@
+#include "reader/search/index_range.h"
+
+#include <unordered_set>
+
+#include "reader/book/disc.h"
+#include "reader/book/format.h"
+#include "reader/search/index_walk.h"
+#include "reader/state.h"
+
+namespace yomido {
+namespace {
+
+// compare_entry's results: the entry begins with the key (0: equals it),
+// the walk has passed the range, or the range lies further on.
+bool in_range(int cmp) { return cmp == 0 || cmp == -1; }
+bool past_range(int cmp) { return cmp <= -2; }
+
+// The leaf or grouped page where the range begins: the descent through
+// upper pages to the first child whose keys may hold it. 0 when the key
+// sorts after every entry, or the index is damaged (a page twice, too deep).
+int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
+  std::unordered_set<int32_t> visited;
+  for (int depth = 0; depth <= MAX_WALK_DEPTH; ++depth) {
+    if (!visited.insert(page).second) return 0;
+    seek_page(r, page);
+    PageKind kind = page_kind(cdbyte(r));
+    if (kind == PageKind::leaf || kind == PageKind::grouped) return page;
+    if (kind != PageKind::upper) return 0;
+    int key_length = cdbyte(r);
+    unsigned count = cdword(r);
+    int32_t child = 0;
+    for (unsigned i = 0; i < count && child == 0; ++i) {
+      int cmp = compare_entry(r, key_length, key);
+      auto entry_child = static_cast<int32_t>(cddword(r));
+      if (cmp <= 1) child = entry_child;
+    }
+    if (child == 0) return 0;
+    page = child;
+  }
+  return 0;
+}
+
+// One leaf or grouped page: false when the range has ended.
+bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<bool(const RangeEntry&)>& take) {
+  const std::string& normal = *r.search.normal_key;
+  const std::string& typed = *r.search.search_key;
+  cdbyte(r);
+  unsigned count = cdword(r);
+  for (unsigned i = 0; i < count; ++i) {
+    int type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
+    if (type == entry::GROUP_HEAD) {
+      int length = cdbyte(r);
+      cdword(r);  // member count
+      group_cmp = compare_entry(r, length, normal);
+      if (past_range(group_cmp)) return false;
+      continue;
+    }
+    if (type != entry::PLAIN && type != entry::MEMBER) return false;
+    int length = cdbyte(r);
+    int cmp = compare_entry(r, length, type == entry::MEMBER ? typed : normal);
+    int32_t text = read_position(r);
+    int32_t heading = read_position(r);
+    if (type == entry::PLAIN) {
+      group_cmp = 1;
+      if (past_range(cmp)) return false;
+      if (in_range(cmp) && !take({text, heading, cmp == 0})) return false;
+    } else if (in_range(group_cmp) && in_range(cmp)) {
+      if (!take({text, heading, cmp == 0 && group_cmp == 0})) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
+                    const std::function<bool(const RangeEntry&)>& take) {
+  int32_t page = first_leaf(r, start_page, *r.search.normal_key);
+  if (page == 0) return;
+  int32_t end = start_page + std::max(page_count, 1);
+  int group_cmp = 1;
+  for (; page < end; ++page) {
+    seek_page(r, page);
+    PageKind kind = page_kind(cdbyte(r));
+    if (kind != PageKind::leaf && kind != PageKind::grouped) return;
+    if (!walk_page(r, kind, group_cmp, take)) return;
+  }
+}
+
+}  // namespace yomido

@@ -1,0 +1,27 @@
+// Walking the range of an index's entries whose keys begin with the search
+// key, in index order: the library's prefix, suffix and exact searches.
+// The console's own walk (index_walk.h) decides and shows as it goes; this
+// one only hands the entries on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace yomido {
+
+struct Reader;
+
+struct RangeEntry {
+  int32_t text;     // text position
+  int32_t heading;  // heading position
+  bool exact;       // the key equals the entry's key (not only begins it)
+};
+
+// From the index at start_page, of page_count pages, with the keys that
+// prepare_search made: each entry whose key begins with the search key, in
+// index order, until `take` returns false. Grouped pages give the members
+// of matching groups. A damaged index ends in the reader's errors.
+void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
+                    const std::function<bool(const RangeEntry&)>& take);
+
+}  // namespace yomido
