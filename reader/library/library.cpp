@@ -212,6 +212,9 @@ std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int hei
   return std::nullopt;
 }
 
+std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t) { return std::nullopt; }
+std::optional<std::vector<uint8_t>> Book::sound(int32_t, int32_t) { return std::nullopt; }
+
 Disc Disc::open(const std::string& drive_path) {
   Disc disc;
   disc.path_ = drive_path;
