@@ -3,6 +3,7 @@
 #include "platform/codeconv.h"
 #include "reader/book/jis.h"
 #include "reader/gaiji/gaiji_table.h"
+#include "reader/gaiji/gaiji_text.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -30,10 +31,6 @@ Node::Kind end_of(Node::Kind start) {
   }
 }
 
-// Half-width gaiji codes lie below the full-width ones in the books'
-// code spaces (A121... and B021... in EPWING books).
-bool full_width_code(uint16_t code) { return code >= 0xB000 || code < 0xA100; }
-
 }  // namespace
 
 std::vector<Node> StructuredSink::take_nodes() {
@@ -56,7 +53,13 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
   return count;
 }
 
+bool StructuredSink::takes_runs() const { return !narrow_text(r_); }
+
 void StructuredSink::character(uint16_t code) {
+  if (narrow_text(r_)) {
+    gaiji_text(r_, code, sjis_);
+    return;
+  }
   uint16_t sjis = jis_to_sjis(code);
   if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
   sjis_ += static_cast<char>(sjis & 0xFF);
@@ -65,7 +68,8 @@ void StructuredSink::character(uint16_t code) {
 void StructuredSink::other_code(uint16_t code) {
   // Control codes that no step reads have no content of their own.
   if (code == 0 || (code >= 0x1F00 && code <= 0x1FFF)) return;
-  gaiji(code, full_width_code(code));
+  // A gaiji in narrow text is one of the half-width font.
+  gaiji(code, !(r_.render.text_attributes & TA_SMALL));
 }
 
 void StructuredSink::character_or_gaiji(uint16_t code) {

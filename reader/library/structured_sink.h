@@ -22,7 +22,9 @@ class StructuredSink {
   std::vector<Node> take_nodes();
   std::optional<int32_t> item_end_position() const { return item_end_; }
 
-  bool takes_runs() const { return true; }
+  // Small text is written in the characters' narrow forms, as the console
+  // writes it: character by character.
+  bool takes_runs() const;
   bool at_margin(int16_t) const { return true; }
   size_t characters(const unsigned char* p, size_t most);
   void before_read() {}

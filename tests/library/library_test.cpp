@@ -1,0 +1,239 @@
+// The library's API on the freepwing books: catalog, searches, structured
+// entries, gaiji bitmaps, errors, and books read from two threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "yomido/yomido.h"
+
+namespace fs = std::filesystem;
+using yomido::Node;
+using yomido::SearchMode;
+
+namespace {
+
+const std::string DISC = YOMIDO_TEST_DATA "/freepwing/disc";
+constexpr int32_t TAISAKU_1 = 2050;  // たいさく【大作】
+constexpr int32_t TAISAKU_2 = 2118;  // たいさく【対策】
+constexpr int32_t JISHO = 2536;      // じしょ【辞書】
+
+std::vector<std::string> headings(const yomido::SearchResult& result) {
+  std::vector<std::string> out;
+  for (const yomido::Hit& hit : result.hits) out.push_back(yomido::plain_text(hit.heading));
+  return out;
+}
+
+const Node* find_node(const std::vector<Node>& nodes, Node::Kind kind) {
+  for (const Node& node : nodes) {
+    if (node.kind == kind) return &node;
+  }
+  return nullptr;
+}
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("yomido-library-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(Library, CatalogListsTheBooksWithTheirParts) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  ASSERT_EQ(disc.books().size(), 2u);
+  const yomido::BookInfo& kokugo = disc.books()[0];
+  EXPECT_EQ(kokugo.title, "テスト用国語辞典");
+  EXPECT_EQ(kokugo.directory, "KOKUGO");
+  EXPECT_EQ(kokugo.layout, yomido::Layout::epwing);
+  EXPECT_TRUE(kokugo.has_menu);
+  EXPECT_TRUE(kokugo.has_copyright);
+  EXPECT_NE(std::find(kokugo.indexes.begin(), kokugo.indexes.end(), 0x91), kokugo.indexes.end());
+  ASSERT_EQ(kokugo.fonts.size(), 2u);
+  EXPECT_EQ(kokugo.fonts[0].name, "GAI16F");
+  EXPECT_FALSE(kokugo.fonts[1].full_width);
+  const yomido::BookInfo& eiwa = disc.books()[1];
+  EXPECT_EQ(eiwa.directory, "EIWA");
+  EXPECT_FALSE(eiwa.has_menu);
+  EXPECT_TRUE(eiwa.has_copyright);
+}
+
+TEST(Library, SearchModes) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  struct Case {
+    const char* word;
+    SearchMode mode;
+    std::vector<std::string> headings;
+  };
+  const Case cases[] = {
+      {"たいさく", SearchMode::exact, {"たいさく【大作】", "たいさく【対策】"}},
+      {"たい", SearchMode::exact, {}},
+      {"たい", SearchMode::prefix, {"たいさく【大作】", "たいさく【対策】"}},
+      {"大作", SearchMode::exact, {"たいさく【大作】"}},
+      {"さく", SearchMode::suffix, {"たいさく【大作】", "たいさく【対策】"}},
+      {"さく", SearchMode::prefix, {}},
+      {"じしょ", SearchMode::exact, {"じしょ【辞書】{z:A121}"}},
+      // Katakana keys reach the kana index's folded keys, as in the console.
+      {"カナ", SearchMode::exact, {"カナ【仮名】"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(headings(book.search(c.word, {.mode = c.mode})), c.headings);
+  }
+  yomido::SearchResult hits = book.search("たいさく");
+  ASSERT_EQ(hits.hits.size(), 2u);
+  EXPECT_EQ(hits.hits[0].text, TAISAKU_1);
+  EXPECT_EQ(hits.hits[1].text, TAISAKU_2);
+  EXPECT_FALSE(hits.more);
+}
+
+TEST(Library, LimitAndOffsetPageThroughTheHits) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  yomido::SearchResult first = book.search("たい", {.mode = SearchMode::prefix, .limit = 1});
+  ASSERT_EQ(first.hits.size(), 1u);
+  EXPECT_TRUE(first.more);
+  EXPECT_EQ(first.hits[0].text, TAISAKU_1);
+  yomido::SearchResult next = book.search("たい", {.mode = SearchMode::prefix, .limit = 1, .offset = 1});
+  ASSERT_EQ(next.hits.size(), 1u);
+  EXPECT_FALSE(next.more);
+  EXPECT_EQ(next.hits[0].text, TAISAKU_2);
+}
+
+TEST(Library, EntryIsStructuredAndEndsAtTheNextItem) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  yomido::Entry first = book.entry(TAISAKU_1);
+  EXPECT_EQ(yomido::plain_text(first.nodes), "たいさく【大作】\n大掛かりな作品。\n大作を仕上げる。\n");
+  EXPECT_EQ(first.next, 2122);
+  const Node* keyword = find_node(first.nodes, Node::Kind::keyword_start);
+  ASSERT_NE(keyword, nullptr);
+  const Node* bold = find_node(first.nodes, Node::Kind::attribute_start);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(bold->attribute, Node::Attribute::bold);
+
+  yomido::Entry second = book.entry(TAISAKU_2);
+  const Node* reference = find_node(second.nodes, Node::Kind::reference_end);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->position, TAISAKU_1);
+  EXPECT_NE(find_node(second.nodes, Node::Kind::reference_start), nullptr);
+
+  // The full-width gaiji of the heading, the half-width one in narrow text.
+  yomido::Entry jisho = book.entry(JISHO);
+  std::vector<std::pair<uint16_t, bool>> gaiji;
+  for (const Node& node : jisho.nodes) {
+    if (node.kind == Node::Kind::gaiji) gaiji.emplace_back(node.code, node.full_width);
+  }
+  EXPECT_EQ(gaiji, (std::vector<std::pair<uint16_t, bool>>{{0xA121, true}, {0xA121, true}, {0xA121, false}}));
+}
+
+TEST(Library, MenuAndRightsNotice) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  yomido::Book kokugo = disc.book(0);
+  std::optional<yomido::Entry> menu = kokugo.menu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(yomido::plain_text(menu->nodes).substr(0, std::string("テスト用国語辞典　メニュー\n").size()),
+            "テスト用国語辞典　メニュー\n");
+  EXPECT_NE(find_node(menu->nodes, Node::Kind::reference_end), nullptr);
+  std::optional<yomido::Entry> notice = kokugo.copyright();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(yomido::plain_text(notice->nodes),
+            "テスト用国語辞典\nCopyright (C) 2024 YOMIDO test data.\n自由に使ってかまいません。\n");
+  EXPECT_FALSE(disc.book(1).menu());
+}
+
+TEST(Library, GaijiBitmapsAreTheFontsBits) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  struct Case {
+    uint16_t code;
+    bool full;
+    const char* file;
+    int width;
+  };
+  for (const Case& c : {Case{0xA121, false, "gai16h", 8}, Case{0xA121, true, "gai16f", 16}}) {
+    SCOPED_TRACE(c.file);
+    std::optional<yomido::Bitmap> bitmap = book.gaiji_bitmap(c.code, c.full);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, c.width);
+    EXPECT_EQ(bitmap->height, 16);
+    std::vector<unsigned char> font = file_bytes(DISC + "/kokugo/gaiji/" + c.file);
+    size_t size = static_cast<size_t>(c.width / 8 * 16);
+    ASSERT_GE(font.size(), 2048 + size);
+    EXPECT_EQ(bitmap->bits, std::vector<uint8_t>(font.begin() + 2048, font.begin() + 2048 + size));
+  }
+  EXPECT_FALSE(book.gaiji_bitmap(0xA122, false));  // past the font's one character
+  EXPECT_FALSE(book.gaiji_bitmap(0xA121, false, 24));
+}
+
+TEST(Library, Errors) {
+  EXPECT_THROW(yomido::Disc::open("/nonexistent/disc"), yomido::Error);
+  try {
+    yomido::Disc::open("/nonexistent/disc");
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 16);
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+  }
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  EXPECT_THROW(disc.book(2), yomido::Error);
+  yomido::Book book = disc.book(0);
+  EXPECT_THROW(book.entry(-1), yomido::Error);
+  EXPECT_THROW(book.entry(1 << 30), yomido::Error);
+  // A keyword the index cannot hold gives the console's conversion error.
+  try {
+    book.search("ab", {.mode = SearchMode::suffix});
+  } catch (const yomido::Error& e) {
+    EXPECT_GT(e.number(), 0);
+  }
+}
+
+TEST(Library, DamagedBookGivesErrorsNotCrashes) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path honmon = dir.path / "kokugo/data/honmon";
+  // Cut inside the text: the index still points past the end.
+  fs::resize_file(honmon, 2300);
+  yomido::Disc disc = yomido::Disc::open(dir.path.string());
+  yomido::Book book = disc.book(0);
+  for (const char* word : {"たいさく", "じしょ", "みず"}) {
+    for (SearchMode mode : {SearchMode::exact, SearchMode::prefix, SearchMode::suffix}) {
+      try {
+        book.search(word, {.mode = mode});
+      } catch (const yomido::Error& e) {
+        EXPECT_GT(e.number(), 0);
+      }
+    }
+  }
+  EXPECT_THROW(book.entry(2536), yomido::Error);
+  // Reading goes on after an error.
+  EXPECT_EQ(yomido::plain_text(book.entry(TAISAKU_1).nodes).substr(0, 24), "たいさく【大作】");
+}
+
+TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  auto work = [&disc](int number) {
+    yomido::Book book = disc.book(number);
+    std::string out;
+    for (int round = 0; round < 50; ++round) {
+      for (const char* word : {"た", "じ", "あ", "ＢＯＯＫ", "ＡＰＰＬＥ"}) {
+        for (const yomido::Hit& hit : book.search(word, {.mode = SearchMode::prefix}).hits) {
+          out += yomido::plain_text(book.entry(hit.text).nodes);
+        }
+      }
+    }
+    return out;
+  };
+  std::string alone0 = work(0), alone1 = work(1);
+  ASSERT_FALSE(alone0.empty());
+  ASSERT_FALSE(alone1.empty());
+  auto a = std::async(std::launch::async, work, 0);
+  auto b = std::async(std::launch::async, work, 1);
+  auto c = std::async(std::launch::async, work, 0);
+  EXPECT_EQ(a.get(), alone0);
+  EXPECT_EQ(b.get(), alone1);
+  EXPECT_EQ(c.get(), alone0);
+}
