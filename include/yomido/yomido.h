@@ -138,6 +138,13 @@ class Book {
   // Keys in UTF-8, converted as the console converts its keywords; the
   // index chosen as the console chooses it (kana, Latin or other keys).
   SearchResult search(std::string_view word, const SearchOptions& options = {});
+  // The conditional search (the console's -J): each word searched in the
+  // conditional index; the entries that every word reaches, in the order
+  // the first word gives them. options.mode is not used.
+  SearchResult search_conditional(const std::vector<std::string>& words, const SearchOptions& options = {});
+  // The compound search (the console's -X n): the word searched in the
+  // index that compound definition n (from 1) names.
+  SearchResult search_compound(int definition, std::string_view word, const SearchOptions& options = {});
 
   // The entry at a text position: read to the end of its item (at the next
   // item's start on books whose entries carry no end code).

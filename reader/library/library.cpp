@@ -1,6 +1,7 @@
 // The library's Disc and Book over the reader's own state: each Book owns a
 // Reader of its own, whose errors come back as yomido::Error.
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "yomido/yomido.h"
@@ -17,6 +18,7 @@
 #include "reader/library/structured_sink.h"
 #include "reader/render/decoder.h"
 #include "reader/search/index_range.h"
+#include "reader/search/index_walk.h"
 #include "reader/search/search_word.h"
 #include "reader/state.h"
 
@@ -55,6 +57,7 @@ class SettingsScope {
   explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id), flags_(r.settings.debug_flags) {}
   ~SettingsScope() {
     r_.settings.index_id = index_id_;
+    r_.settings.compound_number = 0;
     r_.settings.debug_flags = flags_ | (r_.settings.debug_flags & DF_STATE_BITS & ~DF_CONDITIONAL);
   }
   SettingsScope(const SettingsScope&) = delete;
@@ -115,6 +118,10 @@ struct Book::State {
   std::vector<Node> read(int32_t position, int lines, Entry* entry) {
     open_book();
     cdseek(r, position, 0);
+    return read_here(lines, entry);
+  }
+  // The same from the book's position.
+  std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
     StructuredSink sink(r);
     decode_text(r, sink, lines);
     if (entry) entry->next = sink.item_end_position().value_or(cdtell(r));
@@ -127,6 +134,97 @@ struct Book::State {
     return cdtell(r);
   }
 };
+
+namespace {
+
+// The console's walk of an index with its results collected: each hit with
+// the heading line that the console shows for it.
+class CollectedResults : public SearchResults {
+ public:
+  explicit CollectedResults(Book::State& s) : s_(s) {}
+  void hit(int32_t text) override {
+    int32_t back = cdtell(s_.r);
+    cdseek(s_.r, text, 0);
+    add(text, text);
+    cdseek(s_.r, back, 0);
+  }
+  void item_list(int32_t) override {}
+  void group(unsigned) override {}
+  // The book is at the member's heading; reading it moves on to the next
+  // heading, as the console's listing does.
+  void member(int32_t text) override { add(text, cdtell(s_.r)); }
+
+  std::vector<Hit> hits;
+
+ private:
+  void add(int32_t text, int32_t heading) {
+    Hit hit;
+    hit.text = text;
+    hit.heading_position = heading;
+    hit.heading = s_.read_here(1);
+    while (!hit.heading.empty() && hit.heading.back().kind == Node::Kind::line_break) hit.heading.pop_back();
+    hits.push_back(std::move(hit));
+  }
+
+  Book::State& s_;
+};
+
+// The console's walk for one word in the index that index_id and
+// compound_number choose.
+std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+  Reader& r = s.r;
+  s.open_book();
+  int32_t start = prepare_search(r, utf8_to_sjis(word));
+  if (start == 0) return {};
+  CollectedResults results(s);
+  r.search.results = &results;
+  struct Detach {
+    Reader& r;
+    ~Detach() { r.search.results = nullptr; }
+  } detach{r};
+  walk_index(r, start);
+  return std::move(results.hits);
+}
+
+SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
+  SearchResult result;
+  size_t first = std::min(options.offset, hits.size());
+  size_t last = std::min(hits.size(), first + options.limit);
+  result.more = last < hits.size();
+  result.hits.assign(std::make_move_iterator(hits.begin() + static_cast<long>(first)),
+                     std::make_move_iterator(hits.begin() + static_cast<long>(last)));
+  return result;
+}
+
+}  // namespace
+
+SearchResult Book::search_conditional(const std::vector<std::string>& words, const SearchOptions& options) {
+  Reader& r = state_->r;
+  SettingsScope scope(r);
+  std::vector<Hit> hits;
+  for (size_t i = 0; i < words.size(); ++i) {
+    r.settings.index_id = index::CONDITIONAL;
+    r.settings.compound_number = 0;
+    std::vector<Hit> found = walk_word(*state_, words[i]);
+    if (i == 0) {
+      hits = std::move(found);
+      continue;
+    }
+    std::erase_if(hits, [&found](const Hit& hit) {
+      return std::none_of(found.begin(), found.end(), [&hit](const Hit& f) { return f.text == hit.text; });
+    });
+  }
+  return page_of(std::move(hits), options);
+}
+
+SearchResult Book::search_compound(int definition, std::string_view word, const SearchOptions& options) {
+  Reader& r = state_->r;
+  SettingsScope scope(r);
+  r.settings.compound_number = static_cast<int16_t>(definition);
+  std::vector<Hit> hits = walk_word(*state_, word);
+  r.settings.compound_number = 0;
+  return page_of(std::move(hits), options);
+}
 
 Book::Book(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Book::~Book() = default;

@@ -100,6 +100,7 @@ void trace_count(Reader& r, unsigned count) {
 
 // "<項目一覧>" and the headings from there on.
 void show_item_list(Reader& r, int32_t heading) {
+  if (r.search.results) return r.search.results->item_list(heading);
   r.io.output().write(SJ("<項目一覧>\n"));
   cdseek(r, heading, 0);
   show_text(r, r.settings.lines_per_screen);
@@ -107,6 +108,7 @@ void show_item_list(Reader& r, int32_t heading) {
 
 // Shows an item's text and comes back to where the page is being read.
 void show_item(Reader& r, int32_t text) {
+  if (r.search.results) return r.search.results->hit(text);
   int32_t back = cdtell(r);
   cdseek(r, text, 0);
   show_text(r, 0);
@@ -301,7 +303,8 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
         if (!odd_index(r)) skip(r, REFERENCE_SIZE);
         continue;
       }
-      if (members == 0) r.io.output().write(SJ("たくさんあります\n"));
+      if (s.results) s.results->group(members);
+      else if (members == 0) r.io.output().write(SJ("たくさんあります\n"));
       else r.io.output().printf(SJ("%d個あります\n").c_str(), static_cast<int>(members));
       s.heading_pos = odd_index(r) ? OWN_HEADINGS : read_position(r);
       s.hit_list.clear();
@@ -438,6 +441,11 @@ void show_hits(Reader& r) {
   int32_t back = cdtell(r);
   if (s.heading_pos >= 0) cdseek(r, s.heading_pos, 0);
   for (const ListedHit& hit : s.hit_list) {
+    if (s.results) {
+      if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
+      s.results->member(hit.text);
+      continue;
+    }
     out.put('<');
     if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
     show_text(r, 1);

@@ -94,6 +94,22 @@ TEST(Library, SearchModes) {
   EXPECT_FALSE(hits.more);
 }
 
+TEST(Library, ConditionalAndCompoundSearches) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  EXPECT_EQ(headings(book.search_conditional({"心"})), (std::vector<std::string>{"あい【愛】", "こい【恋】"}));
+  EXPECT_EQ(headings(book.search_conditional({"心", "思い"})), std::vector<std::string>{"こい【恋】"});
+  EXPECT_EQ(headings(book.search_conditional({"心", "液体"})), std::vector<std::string>{});
+  // The book has no compound definitions: the console's error 24.
+  try {
+    book.search_compound(1, "心");
+    ADD_FAILURE() << "no error";
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 24);
+  }
+  // The searches after it are as before.
+  EXPECT_EQ(headings(book.search("たいさく")).size(), 2u);
+}
+
 TEST(Library, LimitAndOffsetPageThroughTheHits) {
   yomido::Book book = yomido::Disc::open(DISC).book(0);
   yomido::SearchResult first = book.search("たい", {.mode = SearchMode::prefix, .limit = 1});
