@@ -7,6 +7,7 @@
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
+#include "reader/book/media.h"
 #include "reader/commands/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
@@ -29,6 +30,8 @@ constexpr int16_t LINE_LIMIT = -512;
 constexpr int16_t THESAURUS_INDEX = 0xA0;
 constexpr unsigned THESAURUS_ITEM = 0x01A0;
 constexpr unsigned LINE_END = 0x1F0A;
+// Words from here on are control codes and characters.
+constexpr unsigned FIRST_CODE = 0x1F00;
 // A line that begins with this dash does not start a new item.
 constexpr unsigned DASH = 0x213D;
 
@@ -306,7 +309,8 @@ class Renderer {
         }
         return Step::Piece;
       }
-      case 0x1F43: case 0x1F4A: case 0x1F4E: case 0x1F4F:
+      case 0x1F4A: return sound_start(code);
+      case 0x1F43: case 0x1F4E: case 0x1F4F:
         link_start_piece(r_, code, piece_);
         return Step::Piece;
       case 0x1F32: {
@@ -327,20 +331,19 @@ class Renderer {
         inline_figure_piece(r_, words[0], words[1], words[2], piece_);
         return Step::Piece;
       }
-      case 0x1F4D: {
-        auto count = static_cast<uint16_t>(word());
-        // A count that runs past the end of the book lists what is there.
-        DataEnd end(r_);
-        code_list_piece(r_, count, [&]() -> std::optional<unsigned> {
-          unsigned w = word();
-          if (end.reached()) return std::nullopt;
-          return w;
-        }, piece_);
-        return Step::Piece;
-      }
+      case 0x1F4D: return color_graphic();
       case 0x1F6D: case 0x1F68: link_end_piece(piece_); return Step::Piece;
+      case 0x1F6A:
+        // The end of a sound carries no position.
+        if (sound_open_) {
+          sound_open_ = false;
+          link_end_piece(piece_);
+          return Step::Piece;
+        }
+        reference_end_piece(r_, code, bcd_position(), piece_);
+        return Step::Piece;
       case 0x1F51: case 0x1F52: case 0x1F62: case 0x1F63: case 0x1F64: case 0x1F69:
-      case 0x1F6A: case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
+      case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
         reference_end_piece(r_, code, bcd_position(), piece_);
         return Step::Piece;
       case 0x1F44: {
@@ -384,6 +387,51 @@ class Renderer {
         return Step::Piece;
       }
     }
+  }
+
+  // 1F4D: a colour graphic where the layout has them and its words have
+  // that form; otherwise a count of words and the words.
+  Step color_graphic() {
+    bool media = media_layout(r_);
+    if (media) {
+      flush();
+      if (std::optional<ColorGraphicRef> graphic = read_color_graphic_ref(r_)) {
+        color_graphic_piece(r_, *graphic, piece_);
+        return Step::Piece;
+      }
+    }
+    auto count = static_cast<uint16_t>(word());
+    // A count that runs past the end of the book lists what is there. Where
+    // the layout has colour graphics, a count that does not belong to one
+    // ends at the first character or control code: text is never taken for
+    // operands, and whatever the count says, reading goes on there.
+    DataEnd end(r_);
+    code_list_piece(r_, count, [&]() -> std::optional<unsigned> {
+      int32_t before = media ? tell() : 0;
+      unsigned w = word();
+      if (end.reached()) return std::nullopt;
+      if (media && w >= FIRST_CODE) {
+        give_back(before);
+        return std::nullopt;
+      }
+      return w;
+    }, piece_);
+    return Step::Piece;
+  }
+
+  // 1F4A: a sound where the layout has them and its words have that form,
+  // until its 1F6A; otherwise an opening tag without operands.
+  Step sound_start(unsigned code) {
+    if (media_layout(r_)) {
+      flush();
+      if (std::optional<SoundRef> sound = read_sound_ref(r_)) {
+        sound_open_ = true;
+        sound_start_piece(r_, *sound, piece_);
+        return Step::Piece;
+      }
+    }
+    link_start_piece(r_, code, piece_);
+    return Step::Piece;
   }
 
   // An operand word unless it is a character (from `lowest` to 0x7FFF),
@@ -493,6 +541,7 @@ class Renderer {
   int16_t margin_ = 0;
   int16_t first_margin_ = -1;
   int32_t at_ = 0;  // position of the unit being read
+  bool sound_open_ = false;  // a sound began (1F4A) and its 1F6A has not come
   Piece piece_;
   bool gather_;
   // Text is gathered, with no line width and no colour: a piece goes out
