@@ -334,14 +334,13 @@ class Renderer {
       case 0x1F4D: return color_graphic();
       case 0x1F6D: case 0x1F68: link_end_piece(piece_); return Step::Piece;
       case 0x1F6A:
-        // The end of a sound carries no position.
+        // The end of a sound carries no position; otherwise a reference ends.
         if (sound_open_) {
           sound_open_ = false;
           link_end_piece(piece_);
           return Step::Piece;
         }
-        reference_end_piece(r_, code, bcd_position(), piece_);
-        return Step::Piece;
+        [[fallthrough]];
       case 0x1F51: case 0x1F52: case 0x1F62: case 0x1F63: case 0x1F64: case 0x1F69:
       case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
         reference_end_piece(r_, code, bcd_position(), piece_);
