@@ -12,6 +12,7 @@
 #include "reader/book/format.h"
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
+#include "reader/book/media.h"
 #include "reader/commands/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
@@ -310,8 +311,15 @@ std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int hei
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t) { return std::nullopt; }
-std::optional<std::vector<uint8_t>> Book::sound(int32_t, int32_t) { return std::nullopt; }
+std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t position) {
+  state_->open_book();
+  return read_color_graphic(state_->r, position);
+}
+
+std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
+  state_->open_book();
+  return read_sound(state_->r, start, end);
+}
 
 Disc Disc::open(const std::string& drive_path) {
   Disc disc;

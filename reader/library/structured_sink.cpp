@@ -97,19 +97,19 @@ void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
   node.position = position;
 }
 
-void StructuredSink::color_graphic(uint16_t type, int32_t position) {
+void StructuredSink::color_graphic(const ColorGraphicRef& graphic) {
   open(Node::Kind::color_graphic_start);
-  nodes_.back().type = type;
-  nodes_.back().position = position;
+  nodes_.back().type = graphic.type;
+  nodes_.back().position = graphic.data_position;
 }
 
-void StructuredSink::sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end) {
+void StructuredSink::sound_start(const SoundRef& sound) {
   open(Node::Kind::sound_start);
   Node& node = nodes_.back();
-  node.type = type;
-  node.format = format;
-  node.position = start;
-  node.end = end;
+  node.type = sound.type;
+  node.format = sound.format;
+  node.position = sound.start;
+  node.end = sound.end;
 }
 
 void StructuredSink::flush_text() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/book/media.h"
 #include "yomido/yomido.h"
 
 namespace yomido {
@@ -78,8 +79,9 @@ class StructuredSink {
   }
   void figure_end() {}
   void sound(uint16_t first, uint16_t second, int32_t position);
-  void color_graphic(uint16_t type, int32_t position);
-  void sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end);
+  void color_graphic(const ColorGraphicRef& graphic);
+  void sound_start(const SoundRef& sound);
+  void sound_end() { close(std::nullopt); }
 
  private:
   void flush_text();

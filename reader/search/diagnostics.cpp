@@ -13,6 +13,7 @@
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
 #include "reader/book/index_directory.h"
+#include "reader/book/media.h"
 #include "reader/search/index_walk.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
@@ -61,6 +62,10 @@ constexpr int64_t WORDS_PER_PAGE = 1024;
 // The answer typed for a code is read from a line of at most this many
 // characters.
 constexpr int ANSWER_CHARS = 15;
+// The operand words of a colour graphic (1F4D) and of a sound (1F4A).
+constexpr int16_t COLOR_GRAPHIC_WORDS = 9;
+constexpr int16_t SOUND_WORDS = 8;
+constexpr int16_t BCD_REFERENCE_WORDS = 3;
 // The largest count the survey keeps; a larger answer is taken as this.
 constexpr int16_t MAX_COUNT = 0x7FFF;
 
@@ -292,11 +297,13 @@ void survey_text_codes(Reader& r, int32_t id) {
                        static_cast<long>(r.book.index_page_count), static_cast<unsigned long>(r.settings.debug_flags));
 
   bool heibonsha = has_flag(r, DF_HEIBONSHA);
+  bool media = media_layout(r);
   args[0x44] = heibonsha ? 7 : 5;
   args[0xE0] = heibonsha ? 0 : 1;
   if (has_flag(r, DF_T_NO_DEFAULTS)) args.fill(NO_COUNT);
 
   OutputStream& err = r.io.err;
+  bool sound_open = false;  // as the renderer reads 1F4A and 1F6A
   while (budget > 0) {
     unsigned w = cdword(r);
     --budget;
@@ -309,7 +316,18 @@ void survey_text_codes(Reader& r, int32_t id) {
     if (w >= CONTROL_BASE) {
       unsigned k = w & 0xFF;
       int32_t p = cdtell(r);
-      if (k == 0x4D || k == 0x32 || k == 0x42) {
+      if (k == 0x4D && media && read_color_graphic_ref(r)) {
+        args[k] = COLOR_GRAPHIC_WORDS;
+        cdseek(r, p, 0);
+      } else if (k == 0x4A && media) {
+        sound_open = read_sound_ref(r).has_value();
+        args[k] = sound_open ? SOUND_WORDS : 0;
+        cdseek(r, p, 0);
+      } else if (k == 0x6A && media) {
+        // A sound's end has no operand; otherwise a reference follows.
+        args[k] = sound_open ? 0 : BCD_REFERENCE_WORDS;
+        sound_open = false;
+      } else if (k == 0x4D || k == 0x32 || k == 0x42) {
         unsigned next = cdword(r);
         if (k == 0x4D) args[k] = static_cast<int16_t>((next & 0xFF) + 1);
         else args[k] = next < FIRST_CHARACTER ? 2 : 0;
