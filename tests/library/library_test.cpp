@@ -186,6 +186,48 @@ TEST(Library, GaijiBitmapsAreTheFontsBits) {
   EXPECT_FALSE(book.gaiji_bitmap(0xA121, false, 24));
 }
 
+// The picture book: a BMP, a JPEG and a WAV, each with its caption.
+TEST(Library, ColourGraphicsAndSoundsAreNodesWithTheirData) {
+  const std::string disc = YOMIDO_TEST_DATA "/freepwing/picture-disc";
+  const std::string media = YOMIDO_TEST_DATA "/freepwing/src/picture/media/";
+  yomido::Book book = yomido::Disc::open(disc).book(0);
+  struct Case {
+    const char* word;
+    Node::Kind kind;
+    uint16_t type;
+    const char* file;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"きんぎょ", Node::Kind::color_graphic_start, 0x0009, "kingyo.bmp", "〔金魚の図〕"},
+      {"さくら", Node::Kind::color_graphic_start, 0x1209, "sakura.jpg", "〔桜の写真〕"},
+      {"すず", Node::Kind::sound_start, 0x0001, "suzu.wav", "〔鈴の音〕"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    yomido::SearchResult hits = book.search(c.word);
+    ASSERT_EQ(hits.hits.size(), 1u);
+    yomido::Entry entry = book.entry(hits.hits[0].text);
+    auto start = std::find_if(entry.nodes.begin(), entry.nodes.end(), [&](const Node& n) { return n.kind == c.kind; });
+    ASSERT_NE(start, entry.nodes.end());
+    EXPECT_EQ(start->type, c.type);
+    // The caption lies between the start and its end.
+    ASSERT_LT(start + 2, entry.nodes.end());
+    EXPECT_EQ((start + 1)->text, c.caption);
+    EXPECT_EQ((start + 2)->kind, c.kind == Node::Kind::sound_start ? Node::Kind::sound_end
+                                                                  : Node::Kind::color_graphic_end);
+    std::optional<std::vector<uint8_t>> data = c.kind == Node::Kind::sound_start
+                                                   ? book.sound(start->position, start->end)
+                                                   : book.color_graphic(start->position);
+    ASSERT_TRUE(data);
+    std::vector<unsigned char> file = file_bytes(media + c.file);
+    EXPECT_EQ(*data, std::vector<uint8_t>(file.begin(), file.end()));
+  }
+  // Positions that hold no data give none.
+  EXPECT_FALSE(book.color_graphic(1 << 30));
+  EXPECT_FALSE(book.sound(100, 50));
+}
+
 TEST(Library, Errors) {
   EXPECT_THROW(yomido::Disc::open("/nonexistent/disc"), yomido::Error);
   try {
