@@ -328,13 +328,18 @@ Disc Disc::open(const std::string& drive_path) {
   normalise_drive_path(drive, false);
   disc.books_ = read_catalog_info(drive);
   for (BookInfo& info : disc.books_) {
-    Book book = disc.book(info.number);
-    info.indexes = book_indexes(book.state_->r);
+    // A book that cannot be read is still listed, without parts: opening
+    // it for reading gives its error.
+    try {
+      Book book = disc.book(info.number);
+      info.indexes = book_indexes(book.state_->r);
+    } catch (const Error&) {
+      continue;
+    }
     for (int id : info.indexes) {
       if (id == index::MENU) info.has_menu = true;
       if (id == index::COPYRIGHT) info.has_copyright = true;
     }
-    book.state_->info = info;
   }
   return disc;
 }
