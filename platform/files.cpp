@@ -347,13 +347,7 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
   } else if (origin == 1) {
     base = tell();
   } else if (origin == 2) {
-    if (window_.length >= 0) {
-      base = window_.length;
-    } else {
-      struct stat st;
-      if (::fstat(fd_, &st) != 0) return -1;
-      base = st.st_size;
-    }
+    base = size();
   } else {
     errno = EINVAL;
     return -1;
@@ -372,6 +366,13 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
   }
   pos_ = target;
   return pos_;
+}
+
+int64_t ReadFile::size() const {
+  if (window_.length >= 0) return window_.length;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 int64_t ReadFile::tell() const {

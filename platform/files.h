@@ -61,7 +61,9 @@ class ReadFile {
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
-  int fd() const { return fd_; }
+  // The file's size in bytes: the window's length, or the whole file's.
+  // -1 when the system cannot tell it.
+  int64_t size() const;
 
   // Reads up to n bytes at the position and moves past them; returns the
   // count that came (fewer at the end of the file or on a read error).

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
@@ -109,9 +108,9 @@ int16_t ask_count() {
 bool at_end_of_file(Reader& r) {
   ReadFile* file = r.book.file(r.book.current_handle);
   if (!file) return true;
-  struct stat st;
-  if (fstat(file->fd(), &st) != 0) return false;
-  return file->tell() >= st.st_size;
+  int64_t size = file->size();
+  if (size < 0) return false;
+  return file->tell() >= size;
 }
 
 // A word that is neither a character nor a control code: the words around
