@@ -4,6 +4,7 @@
 
 #include "platform/output.h"
 #include "reader/book/book_state.h"
+#include "reader/commands/errors.h"
 #include "reader/commands/flags.h"
 #include "reader/commands/settings.h"
 #include "reader/config.h"
@@ -20,6 +21,7 @@ struct Reader {
   GaijiState gaiji;
   RenderState render;
   SearchState search;
+  MessageFormats message_formats;
 };
 
 // Whether a switch of debug_flags acts. The compact program treats some
