@@ -277,7 +277,6 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
 }  // namespace
 
 void survey_text_codes(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, false);
   std::array<int16_t, 256>& args = code_args(r);
   std::array<int32_t, 256> first_seen;
@@ -342,7 +341,6 @@ void survey_text_codes(Reader& r, int32_t id) {
 }
 
 void dump_index(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, true);
   PreviousKey previous;
   int32_t start = find_index(r, r.settings.compound_number > 0 ? 0xFF : r.settings.index_id);
