@@ -4,6 +4,7 @@
 
 #include "platform/output.h"
 #include "reader/book/book_state.h"
+#include "reader/commands/errors.h"
 #include "reader/commands/flags.h"
 #include "reader/commands/settings.h"
 #include "reader/config.h"
@@ -13,7 +14,6 @@
 
 namespace yomido {
 
-class ErrorHandler;
 
 struct Reader {
   Settings settings;
@@ -22,6 +22,7 @@ struct Reader {
   GaijiState gaiji;
   RenderState render;
   SearchState search;
+  MessageFormats message_formats;
   // Null in the console programs, which write the error reports themselves.
   ErrorHandler* error_handler = nullptr;
 };

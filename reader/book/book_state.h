@@ -36,6 +36,9 @@ struct BookState {
   // Reads that found no data (error 9, ignored): see DataEnd.
   uint32_t failed_reads = 0;
 
+  // The blocks that the reader's open files hold together. Declared before
+  // open_files, which count against it, so that it outlives them.
+  BlockBudget block_budget;
   // Every file the reader has open, by handle: the reader's own numbers,
   // from 3 up, not the system's descriptors. Slot i holds handle 3 + i
   // (null when that handle is free), so that finding the file of a handle,

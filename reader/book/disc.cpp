@@ -66,7 +66,7 @@ bool lacks_extension(const std::string& path) {
 int16_t open_exact(Reader& r, const std::string& name) {
   int fd = open_exact_fd(name);
   if (fd < 0) return -1;
-  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read));
+  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read, &r.book.block_budget));
 }
 
 void close_handle(Reader& r, int16_t handle) {
@@ -99,7 +99,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
   int16_t handle = -1;
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
-  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
+  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read, &r.book.block_budget));
   int saved = errno;
   if (debug_on(r)) {
     // The path is a file name as the user's system holds it: not converted.

@@ -71,16 +71,25 @@ void run_option(Reader& r, const std::string& word) {
     if (!lite_accepts(letter)) report_error(r, ERR_LITE_OPTION);
   }
   switch (letter) {
-    case '#': {
-      int32_t page = find_index(r, low16(number_or(arg, 0xF1)));
-      if (page != 0) {
-        seek_page(r, page);
-        dump_gaiji(r);
+    // The compact program refuses -#, -$, -A, -Q and -T above and has none
+    // of their code.
+    case '#':
+      if constexpr (config::full) {
+        int32_t page = find_index(r, low16(number_or(arg, 0xF1)));
+        if (page != 0) {
+          seek_page(r, page);
+          dump_gaiji(r);
+        }
       }
       break;
-    }
-    case '$': if (!arg.empty()) dump_gaiji_file(r, arg); break;
-    case 'A': settings_report(r); break;
+    case '$':
+      if constexpr (config::full) {
+        if (!arg.empty()) dump_gaiji_file(r, arg);
+      }
+      break;
+    case 'A':
+      if constexpr (config::full) settings_report(r);
+      break;
     case 'B': s.book_number = low16(parse_number(arg)); close_book_files(r); break;
     case 'C': select_book(r, -1); break;
     case 'D': set_drive(r, arg); break;
@@ -103,10 +112,14 @@ void run_option(Reader& r, const std::string& word) {
       seek_page(r, parse_number(arg));
       show_text(r, 0);
       break;
-    case 'Q': dump_index(r, number_or(arg, 0x91)); break;
+    case 'Q':
+      if constexpr (config::full) dump_index(r, number_or(arg, 0x91));
+      break;
     case 'R': set_search_mode(r, -2, false); break;
     case 'S': s.debug_flags = (s.debug_flags & DF_STATE_BITS) | static_cast<uint32_t>(parse_number(arg)); break;
-    case 'T': survey_text_codes(r, parse_number(arg)); break;
+    case 'T':
+      if constexpr (config::full) survey_text_codes(r, parse_number(arg));
+      break;
     case 'U': show_part(r, 2); break;
     case 'V': list_indexes(r); break;
     case 'W': s.line_width = low16(parse_number(arg)); break;

@@ -1,7 +1,8 @@
 #include "reader/commands/errors.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <map>
+#include <cstdio>
 
 #include "platform/codeconv.h"
 #include "reader/commands/usage.h"
@@ -24,9 +25,9 @@ int report_error(Reader& r, int number) {
 namespace detail {
 
 void write_error_message(Reader& r, const char* utf8_format, ...) {
-  // Each message's format is converted once, keyed by its literal.
-  static std::map<const char*, std::string> converted;
-  auto [it, fresh] = converted.try_emplace(utf8_format);
+  // Each format is converted once per reader, keyed by its literal: a
+  // damaged book read with errors ignored can give a message per read.
+  auto [it, fresh] = r.message_formats.try_emplace(utf8_format);
   if (fresh) it->second = utf8_to_sjis(utf8_format);
   char text[1024];
   va_list args;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "reader/config.h"
 
@@ -61,12 +62,17 @@ class ErrorHandler {
 // throws ReaderError, which ends the current command.
 int report_error(Reader& r, int number);
 
+// The formats of error_message in Shift-JIS, by the address of their
+// literal: each is converted on a reader's first use of it.
+using MessageFormats = std::unordered_map<const char*, std::string>;
+
 namespace detail {
 void write_error_message(Reader& r, const char* utf8_format, ...);
 }
 
 // A message written just before report_error, on standard output: a printf
-// format written in UTF-8 (converted to Shift-JIS once) and its arguments.
+// format written in UTF-8 (converted to Shift-JIS once per reader, see
+// MessageFormats) and its arguments.
 // The compact program has no messages; there the call and its text vanish.
 template <class... Args>
 void error_message(Reader& r, const char* utf8_format, Args... args) {

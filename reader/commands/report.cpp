@@ -65,7 +65,6 @@ const char* key_text(const std::optional<std::string>& key) {
 }  // namespace
 
 void settings_report(Reader& r) {
-  if constexpr (config::lite) return;
   const Settings& s = r.settings;
   OutputStream& out = r.io.output();
   // The paths are shown as they were typed, in the user's code.

@@ -208,7 +208,7 @@ int run_reader(int argc, char** argv) {
   Reader r;
   read_environment(r);
   if (argc < 2) {
-    usage(r, argv[0] ? argv[0] : "");
+    if constexpr (config::full) usage(r, argv[0] ? argv[0] : "");
     r.io.out.flush();
     return 0;
   }

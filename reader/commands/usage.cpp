@@ -13,7 +13,6 @@ std::string program_name(const std::string& path) {
 }
 
 void usage(Reader& r, const std::string& program_path) {
-  if constexpr (config::lite) return;
   OutputStream& out = r.io.out;
   std::string name = program_name(program_path);
   out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT);

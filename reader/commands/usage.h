@@ -1,4 +1,4 @@
-// The usage text of a run without arguments.
+// The usage text of a run without arguments (the full program only).
 #pragma once
 
 #include <string>

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
@@ -114,9 +113,9 @@ int16_t ask_count() {
 bool at_end_of_file(Reader& r) {
   ReadFile* file = r.book.file(r.book.current_handle);
   if (!file) return true;
-  struct stat st;
-  if (fstat(file->fd(), &st) != 0) return false;
-  return file->tell() >= st.st_size;
+  int64_t size = file->size();
+  if (size < 0) return false;
+  return file->tell() >= size;
 }
 
 // A word that is neither a character nor a control code: the words around
@@ -283,7 +282,6 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
 }  // namespace
 
 void survey_text_codes(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, false);
   std::array<int16_t, 256>& args = code_args(r);
   std::array<int32_t, 256> first_seen;
@@ -361,7 +359,6 @@ void survey_text_codes(Reader& r, int32_t id) {
 }
 
 void dump_index(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, true);
   PreviousKey previous;
   int32_t start = find_index(r, r.settings.compound_number > 0 ? 0xFF : r.settings.index_id);

@@ -13,6 +13,7 @@
 #include "tests/book/discs.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/run.h"
+#include "tests/support/text_writer.h"
 
 namespace yomido::test {
 namespace {
@@ -171,6 +172,28 @@ TEST(BooksInImages, EbAndHeibonshaDiscs) {
     expect_same(c.what, d.file("disc"), iso, c.commands);
     EXPECT_NE(reader(yomido_path(), iso, c.commands).out.find(c.shows), std::string::npos) << c.what;
   }
+}
+
+// The end of a book read from an image is the end of its file, not of the
+// image: a survey whose part claims more pages than the book holds stops
+// there with the same "End of file" line as on the directory.
+TEST(BooksInImages, TheEndOfABookIsTheEndOfItsFile) {
+  BookImage book;
+  book.add_part(0x00, Bytes().jis("本文").data);
+  book.add_part(0x71, Text().chars("本文").line().bytes(), 3);
+  Disc disc{Layout::epwing, {{{"国語辞典", "KOKUGO"}, book.bytes()}}};
+  // A file after the book, so that the image runs on past the book's end.
+  disc.files.push_back({"zzz/after", std::string(8192, 'z')});
+  TempDir d;
+  disc.write(d.file("disc"), true);
+  std::string iso = make_image(d.file("disc.iso"), {"genisoimage", "-quiet"}, {d.file("disc")});
+  if (iso.empty()) return;
+  RunResult want = reader(yomido_path(), d.file("disc"), {"-T0x71"});
+  EXPECT_EQ(want.err, "4100: 1F0A 0000 0000 0000 0000 0000 0000 0000 0\nEnd of file, 4096(2 page)left.\n");
+  RunResult got = reader(yomido_path(), iso, {"-T0x71"});
+  EXPECT_TRUE(same_bytes(got.out, want.out));
+  EXPECT_EQ(got.err, want.err);
+  EXPECT_EQ(got.status, want.status);
 }
 
 std::string padded_number(long n) {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <cstdio>
 
-#include "tools/tblmake/iso9660.h"
+#include "platform/iso9660.h"
 
 namespace yomido::tblmake {
 
