@@ -41,4 +41,8 @@ void error_system(Reader& r, const std::string& name, int errnum) {
   if constexpr (config::full) system_error_report(r.io, name, errnum);
 }
 
+void error_path(Reader& r, const std::string& path, int errnum) {
+  if constexpr (config::full) program_error_report(r.io, PROGRAM_NAME, path, errnum);
+}
+
 }  // namespace yomido

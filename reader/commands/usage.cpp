@@ -12,14 +12,19 @@ std::string program_name(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+namespace {
+
+void banner(OutputStream& out) { out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT); }
+
+}  // namespace
+
 void usage(Reader& r, const std::string& program_path) {
   if constexpr (config::lite) return;
   OutputStream& out = r.io.out;
-  std::string name = program_name(program_path);
-  out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT);
+  banner(out);
   out.printf("\t\t\t\t\t<InterNet:%s>\n", contact_address);
   // The program's name is a file name: written as the system holds it.
-  out.write_unconverted(name);
+  out.write_unconverted(program_name(program_path));
   out.write(SJ(" [--][-option][keyword][number]…\n"));
   static const char* const lines[] = {
       "\t--\t標準入力からオプションや引数を読み込む（１行にひとつ）",
@@ -44,6 +49,23 @@ void usage(Reader& r, const std::string& program_path) {
     out.write(utf8_to_sjis(line));
     out.put('\n');
   }
+}
+
+void help(Reader& r, const std::string& program_path) {
+  if constexpr (config::full) {
+    usage(r, program_path);
+  } else {
+    // Without the full program's usage line, which it leaves out.
+    (void)program_path;
+    r.io.out.write("yomido-lite: the compact YOMIDO reader. It takes the commands of yomido\n"
+                   "except -A, -Q, -T, -V, -# and -$; a failed command writes \"error n\".\n"
+                   "See yomido-lite(1).\n");
+  }
+}
+
+void version(Reader& r) {
+  if constexpr (config::lite) r.io.out.printf("yomido-lite, the compact build of YOMIDO %s\n", VERSION_TEXT);
+  else banner(r.io.out);
 }
 
 }  // namespace yomido
