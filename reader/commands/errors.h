@@ -69,4 +69,7 @@ void error_system(Reader& r, const std::string& name, int errnum);
 // none.
 void error_path(Reader& r, const std::string& path, int errnum);
 
+// The same form for a fault that is no system error: "yomido: what: note".
+void error_note(Reader& r, const std::string& what, const std::string& note);
+
 }  // namespace yomido
