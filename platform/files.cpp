@@ -184,6 +184,18 @@ std::optional<std::string> resolve_dos_path(const std::string& path) {
   return found->path;
 }
 
+int drive_path_error(const std::string& path) {
+  std::optional<Resolved> found = resolve(path);
+  if (!found) return errno;
+  if (found->inside) return 0;
+  std::string place = found->path;
+  while (place.size() > 1 && place.back() == '/') place.pop_back();
+  struct stat st;
+  if (::stat(place.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return ::access(place.c_str(), R_OK | X_OK) == 0 ? 0 : errno;
+  return S_ISREG(st.st_mode) && is_image(place) ? 0 : ENOTDIR;
+}
+
 int open_exact_fd(const std::string& name) {
   int fd = open_read_only(name);
   if (fd < 0) return -1;

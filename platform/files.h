@@ -27,6 +27,11 @@ std::optional<std::string> resolve_dos_path(const std::string& path);
 // or -1 with errno set.
 int open_exact_fd(const std::string& name);
 
+// Why a drive path cannot hold a book's files: 0 when it names a directory
+// that can be read (found as the DOS-style lookup finds it), a disc image or
+// a place inside one; otherwise the reason, an errno value.
+int drive_path_error(const std::string& path);
+
 class ReadFile;
 
 // The blocks that a group of open files may hold together: the files of

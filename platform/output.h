@@ -36,6 +36,17 @@ class OutputStream {
   void write_unconverted(std::string_view bytes);
 
   void flush();
+  // Writes out what is left and closes an owned file; nothing is written
+  // after it. Returns write_error().
+  int close();
+  // The first write error of the stream (errno), 0 when none. A closed pipe
+  // (EPIPE) is no error here: whoever reads has stopped reading.
+  int write_error() const { return error_; }
+  // The name the stream shows in a report: "standard output", or the file's
+  // name as typed.
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+
   // Lets what has been written wait for a later flush: the next write to a
   // stream that writes after this one writes it out first.
   void flush_later() { due_ = true; }
@@ -52,8 +63,13 @@ class OutputStream {
   // ... and then a held lead byte that no trail byte completed, as the
   // replacement character.
   void finish_text();
+  // fwrite and fflush with their failure noted in error_.
+  void put_bytes(const char* data, size_t size);
+  void note_failure(int errnum);
 
   FILE* file_;
+  std::string name_;
+  int error_ = 0;
   bool owned_;
   std::unique_ptr<OutConverter> converter_;  // null: bytes go out as they are
   std::string converted_;
@@ -63,12 +79,17 @@ class OutputStream {
   OutputStream* earlier_ = nullptr;
 };
 
-// Opens a file for appending as text; null when it cannot be opened (errno set).
+// Opens a file for appending as text, named `name` in reports; null when it
+// cannot be opened (errno set).
 std::unique_ptr<OutputStream> open_append(const std::string& name);
 
 struct Streams {
   // Standard error comes after the standard output that was due before it.
-  Streams() { err.write_after(&out); }
+  Streams() {
+    err.write_after(&out);
+    out.set_name("standard output");
+    err.set_name("standard error");
+  }
 
   OutputStream out{stdout, false};
   OutputStream err{stderr, false};
@@ -81,5 +102,8 @@ struct Streams {
 // The system's own error report: the name, ": " and the system's message for
 // errnum, on standard error. The name is written as it was typed.
 void system_error_report(Streams& io, const std::string& name, int errnum);
+
+// The same with the program's name before it: "program: name: message".
+void program_error_report(Streams& io, std::string_view program, const std::string& name, int errnum);
 
 }  // namespace yomido

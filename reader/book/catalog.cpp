@@ -1,8 +1,10 @@
 #include "reader/book/catalog.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/codeconv.h"
+#include "platform/files.h"
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/book/jis.h"
@@ -14,21 +16,53 @@ namespace {
 
 enum class Layout { epwing, eb, heibonsha };
 
-// Opens the catalog of the drive and records its layout in the flags.
-bool open_catalog(Reader& r, Layout& layout) {
+// The catalog files of the three layouts, in the order they are tried.
+constexpr const char* CATALOG_NAMES[] = {"catalogs", "catalog", "catalog/catalog1"};
+
+// Opens the catalog of the drive and records its layout in the flags. When
+// none opens, *failure receives the system's reason for each name.
+bool open_catalog(Reader& r, Layout& layout, int (&failure)[3]) {
   BookState& b = r.book;
-  b.current_handle = cdopen(r, "catalogs");
+  b.current_handle = cdopen(r, CATALOG_NAMES[0]);
+  failure[0] = errno;
   layout = Layout::epwing;
   if (b.current_handle >= 0) return true;
   set_flag(r, DF_EB, true);
-  b.current_handle = cdopen(r, "catalog");
+  b.current_handle = cdopen(r, CATALOG_NAMES[1]);
+  failure[1] = errno;
   layout = Layout::eb;
   if (b.current_handle >= 0) return true;
   set_flag(r, DF_EB, false);
   set_flag(r, DF_HEIBONSHA, true);
-  b.current_handle = cdopen(r, "catalog/catalog1");
+  b.current_handle = cdopen(r, CATALOG_NAMES[2]);
+  failure[2] = errno;
   layout = Layout::heibonsha;
   return b.current_handle >= 0;
+}
+
+// The drive path as the user gave it, without the "/" that normalising added.
+std::string drive_as_given(const Reader& r) {
+  std::string drive = r.settings.drive_path;
+  if (drive.size() > 1 && drive.back() == '/') drive.pop_back();
+  return drive;
+}
+
+// Names why no catalog opened: the drive itself when it cannot be read,
+// else a catalog that is there but cannot be opened, else the first name.
+void name_missing_catalog(Reader& r, const int (&failure)[3]) {
+  if (r.settings.drive_path.empty()) return;  // error 1 has said so
+  if (int drive = drive_path_error(r.settings.drive_path)) {
+    error_path(r, drive_as_given(r), drive);
+    return;
+  }
+  size_t named = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (failure[i] != ENOENT) {
+      named = i;
+      break;
+    }
+  }
+  error_path(r, r.settings.drive_path + CATALOG_NAMES[named], failure[named]);
 }
 
 // A title as text: its bytes in English mode, else its JIS codes as
@@ -68,7 +102,9 @@ std::optional<std::string> select_book(Reader& r, int book) {
   set_flag(r, DF_HEIBONSHA, false);
   set_flag(r, DF_EB, false);
   Layout layout;
-  if (!open_catalog(r, layout)) {
+  int failure[3] = {};
+  if (!open_catalog(r, layout, failure)) {
+    name_missing_catalog(r, failure);
     error_message(r, "カタログ・ファイルが見つかりません\n");
     report_error(r, ERR_NO_CATALOG);
     return std::nullopt;
@@ -110,12 +146,20 @@ std::optional<std::string> select_book(Reader& r, int book) {
 }
 
 int16_t open_book(Reader& r) {
-  if (!r.settings.book_file.empty()) return open_exact(r, r.settings.book_file);
+  if (!r.settings.book_file.empty()) {
+    int16_t handle = open_exact(r, r.settings.book_file);
+    if (handle < 0) error_path(r, r.settings.book_file, errno);
+    return handle;
+  }
   if (has_flag(r, DF_TABLE)) {
     cdseek(r, 0, 0);
     return r.book.current_handle;
   }
-  if (std::optional<std::string> path = select_book(r, r.settings.book_number)) return cdopen(r, *path);
+  if (std::optional<std::string> path = select_book(r, r.settings.book_number)) {
+    int16_t handle = cdopen(r, *path);
+    if (handle < 0 && !r.settings.drive_path.empty()) error_path(r, r.settings.drive_path + *path, errno);
+    return handle;
+  }
   error_message(r, "文書番号が不適当です（-B オプション）\n");
   report_error(r, ERR_BAD_BOOK);
   return -1;

@@ -9,6 +9,7 @@
 #include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
 #include "reader/commands/errors.h"
+#include "reader/commands/output_end.h"
 #include "reader/commands/report.h"
 #include "reader/gaiji/gaiji_dump.h"
 #include "reader/gaiji/gaiji_table.h"
@@ -37,11 +38,17 @@ void show_part(Reader& r, int16_t id) {
   show_text(r, 0);
 }
 
-void set_output_file(Reader& r, const std::string& name) {
-  r.io.file.reset();
-  if (name.empty()) return;
+// False when output did not reach a file: the new one cannot be opened, or
+// writing to the one it closes had failed.
+bool set_output_file(Reader& r, const std::string& name) {
+  bool whole = close_output_file(r);
+  if (name.empty()) return whole;
   r.io.file = open_append(name);
-  if (!r.io.file) error_system(r, name, errno);
+  if (!r.io.file) {
+    error_system(r, name, errno);
+    return false;
+  }
+  return whole;
 }
 
 void set_drive(Reader& r, const std::string& arg) {
@@ -62,7 +69,8 @@ void set_drive(Reader& r, const std::string& arg) {
   r.io.out.printf(SJ("%s:オプション指定が間違っています\n").c_str(), word.c_str());
 }
 
-void run_option(Reader& r, const std::string& word) {
+// False when the option failed without an error number.
+bool run_option(Reader& r, const std::string& word) {
   unsigned char raw = word.size() > 1 ? static_cast<unsigned char>(word[1]) : 0;
   char letter = raw < 0x80 ? static_cast<char>(std::toupper(raw)) : 0;
   std::string arg = word.size() > 2 ? word.substr(2) : std::string();
@@ -106,7 +114,7 @@ void run_option(Reader& r, const std::string& word) {
     case 'L': s.lines_per_screen = low16(number_or(arg, 20)); break;
     case 'M': show_part(r, 1); break;
     case 'N': s.book_file = cut_path_text(arg); break;
-    case 'O': set_output_file(r, arg); break;
+    case 'O': return set_output_file(r, arg);
     case 'P':
       find_index(r, -1);
       seek_page(r, parse_number(arg));
@@ -131,15 +139,16 @@ void run_option(Reader& r, const std::string& word) {
     case 'Z': s.max_search_length = low16(parse_number(arg)); break;
     default:
       if constexpr (config::full) wrong_option(r, word);
-      break;
+      return false;
   }
+  return true;
 }
 
-void run_command(Reader& r, const std::string& text) {
+bool run_command(Reader& r, const std::string& text) {
   clear_shown_positions(r);
   char first = text.empty() ? '\0' : text[0];
   if (first == '-' || first == '/') {
-    run_option(r, text);
+    return run_option(r, text);
   } else if (first >= '0' && first <= '9' && !(r.settings.debug_flags & DF_THESAURUS)) {
     find_index(r, -1);
     cdseek(r, parse_number(text), 0);
@@ -147,13 +156,14 @@ void run_command(Reader& r, const std::string& text) {
   } else {
     search_word(r, text);
   }
+  return true;
 }
 
 }  // namespace
 
 int do_command(Reader& r, const std::string& text) {
   try {
-    run_command(r, text);
+    if (!run_command(r, text)) return COMMAND_FAILED;
   } catch (const ReaderError& e) {
     if constexpr (config::lite) r.io.out.printf("error %d\n", e.number);
     return e.number;

@@ -46,4 +46,18 @@ void error_system(Reader& r, const std::string& name, int errnum) {
   if constexpr (config::full) system_error_report(r.io, name, errnum);
 }
 
+void error_path(Reader& r, const std::string& path, int errnum) {
+  if constexpr (config::full) program_error_report(r.io, PROGRAM_NAME, path, errnum);
+}
+
+void error_note(Reader& r, const std::string& what, const std::string& note) {
+  if constexpr (config::full) {
+    r.io.out.flush();
+    r.io.err.write(PROGRAM_NAME);
+    r.io.err.write(": ");
+    r.io.err.write_unconverted(what);
+    r.io.err.write(": " + note + "\n");
+  }
+}
+
 }  // namespace yomido

@@ -83,4 +83,13 @@ void error_message(Reader& r, const char* utf8_format, Args... args) {
 // The compact program writes none.
 void error_system(Reader& r, const std::string& name, int errnum);
 
+// Names a path that could not be opened, with the system's reason, in one
+// line on standard error: "yomido: path: reason". It goes with the report
+// on standard output, which does not name it. The compact program writes
+// none.
+void error_path(Reader& r, const std::string& path, int errnum);
+
+// The same form for a fault that is no system error: "yomido: what: note".
+void error_note(Reader& r, const std::string& what, const std::string& note);
+
 }  // namespace yomido
