@@ -47,10 +47,13 @@ void error_system(Reader& r, const std::string& name, int errnum) {
 }
 
 void error_path(Reader& r, const std::string& path, int errnum) {
+  if (r.error_handler) return r.error_handler->system_error(path, errnum);
   if constexpr (config::full) program_error_report(r.io, PROGRAM_NAME, path, errnum);
 }
 
 void error_note(Reader& r, const std::string& what, const std::string& note) {
+  // A front end of its own reports what it finds wanting.
+  if (r.error_handler) return;
   if constexpr (config::full) {
     r.io.out.flush();
     r.io.err.write(PROGRAM_NAME);

@@ -39,13 +39,14 @@ class ThrowingErrors : public ErrorHandler {
       else text.erase(0, 1);
     }
     if (text.empty()) text = "error " + std::to_string(number);
+    // The file that could not be opened, with the system's reason.
+    if (!system_.empty()) text += " (" + system_ + ")";
+    system_.clear();
     throw Error(number, text);
   }
   void system_error(const std::string& name, int errnum) override {
     system_ = name + ": " + std::strerror(errnum);
   }
-  // The last file that could not be opened, with the system's reason.
-  const std::string& system_message() const { return system_; }
 
  private:
   std::string pending_;
