@@ -288,9 +288,11 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
   s.open_book();
   int32_t page = find_index(s.r, id);
   if (page == 0) return std::nullopt;
+  // As the console's -M and -U go there: a page past the book is its error.
+  seek_page(s.r, page);
   Entry entry;
-  entry.position = (page - 1) * PAGE_SIZE;
-  entry.nodes = s.read(entry.position, 0, &entry);
+  entry.position = cdtell(s.r);
+  entry.nodes = s.read_here(0, &entry);
   return entry;
 }
 
