@@ -271,6 +271,25 @@ TEST(Library, DamagedBookGivesErrorsNotCrashes) {
   EXPECT_EQ(yomido::plain_text(book.entry(TAISAKU_1).nodes).substr(0, 24), "たいさく【大作】");
 }
 
+// A menu whose page lies far past the book (a fuzzer's find): the reader's
+// error for the page, not an overflow of its position.
+TEST(Library, PartPastTheBookIsAnError) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path honmon = dir.path / "kokugo/data/honmon";
+  std::vector<unsigned char> book = file_bytes(honmon.string());
+  unsigned records = book[0] << 8 | book[1];
+  for (unsigned i = 0; i < records; ++i) {
+    unsigned char* record = &book[16 + 16 * i];
+    if (record[0] == 0x01) record[2] = 0x24, record[3] = 0, record[4] = 0, record[5] = 0;
+  }
+  std::ofstream(honmon, std::ios::binary).write(reinterpret_cast<const char*>(book.data()),
+                                                static_cast<std::streamsize>(book.size()));
+  yomido::Book patched = yomido::Disc::open(dir.path.string()).book(0);
+  EXPECT_THROW(patched.menu(), yomido::Error);
+  EXPECT_TRUE(patched.copyright());
+}
+
 TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
   yomido::Disc disc = yomido::Disc::open(DISC);
   auto work = [&disc](int number) {
