@@ -66,6 +66,10 @@ void OutputStream::finish_text() {
   std::fwrite(converted_.data(), 1, converted_.size(), file_);
 }
 
+void OutputStream::use_private_characters(const PrivateCharacters* characters) {
+  if (converter_) converter_->use_private_characters(characters);
+}
+
 void OutputStream::write_unconverted(std::string_view bytes) {
   flush_earlier();
   finish_text();

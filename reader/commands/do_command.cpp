@@ -8,6 +8,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
+#include "reader/commands/book_map.h"
 #include "reader/commands/errors.h"
 #include "reader/commands/report.h"
 #include "reader/gaiji/gaiji_dump.h"
@@ -40,7 +41,7 @@ void show_part(Reader& r, int16_t id) {
 void set_output_file(Reader& r, const std::string& name) {
   r.io.file.reset();
   if (name.empty()) return;
-  r.io.file = open_append(name);
+  r.io.set_file(open_append(name));
   if (!r.io.file) error_system(r, name, errno);
 }
 
@@ -124,6 +125,10 @@ void run_option(Reader& r, const std::string& word) {
 
 void run_command(Reader& r, const std::string& text) {
   clear_shown_positions(r);
+  if constexpr (config::full) {
+    r.io.recycle_private_characters();
+    update_book_map(r);
+  }
   char first = text.empty() ? '\0' : text[0];
   if (first == '-' || first == '/') {
     run_option(r, text);

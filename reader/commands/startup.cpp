@@ -12,6 +12,7 @@
 #include "platform/console_code.h"
 #include "platform/line_editor.h"
 #include "reader/book/file_table.h"
+#include "reader/commands/book_map.h"
 #include "reader/commands/do_command.h"
 #include "reader/commands/errors.h"
 #include "reader/commands/usage.h"
@@ -61,10 +62,17 @@ bool names_a_file(std::string_view word) {
 }
 
 // A command as typed, in the user's code, as the Shift-JIS text that
-// do_command works with.
-std::string inside_command(InConverter& in, std::string_view typed, std::string* tail = nullptr) {
+// do_command works with. A keyword (a whole one, not a piece of a long
+// line) finds the characters of the book's gaiji map as their codes.
+std::string inside_command(Reader& r, InConverter& in, std::string_view typed, std::string* tail = nullptr) {
   if (tail) tail->clear();
   if (names_a_file(typed)) return std::string(typed);
+  if constexpr (config::full) {
+    if (!tail && !typed.empty() && typed[0] != '-' && typed[0] != '/') {
+      update_book_map(r);
+      if (std::optional<std::string> coded = keyword_with_gaiji_codes(r, typed)) return in.convert(*coded);
+    }
+  }
   return in.convert(typed, tail);
 }
 
@@ -107,6 +115,7 @@ void read_environment(Reader& r) {
   s.cut_length = 0;
   s.compound_number = 0;
   install_file_table(r);
+  if constexpr (config::full) r.gaiji.map_places = map_places_from_environment();
 }
 
 namespace {
@@ -132,7 +141,7 @@ void run_lines(Reader& r, NextPiece next_piece) {
     if (line.empty()) continue;
     bool cut_short = line.size() == LINE_BYTES;
     std::string tail;
-    std::string command = inside_command(in, line, cut_short ? &tail : nullptr);
+    std::string command = inside_command(r, in, line, cut_short ? &tail : nullptr);
     carried = tail;
     if (command.empty()) continue;
     do_command(r, command);
@@ -215,7 +224,7 @@ int run_reader(int argc, char** argv) {
   InConverter in(console_code());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) command_mode(r);
-    else do_command(r, inside_command(in, argv[i]));
+    else do_command(r, inside_command(r, in, argv[i]));
   }
   end_of_run(r);
   return 0;
