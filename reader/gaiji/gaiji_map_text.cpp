@@ -8,16 +8,15 @@
 namespace yomido {
 namespace {
 
-// The converters from the map's UTF-8 to the program's Shift-JIS and to the
-// console's code, and back from Shift-JIS to the console's code.
+// Which forms a text of the map has: the program's Shift-JIS, the console's
+// own bytes (none on a Shift-JIS console), and whether the first reaches
+// the console as the second.
 class Writable {
  public:
   explicit Writable(const std::string& console)
       : console_(console), to_sjis_("CP932", "UTF-8"), to_console_(console.empty() ? "CP932" : console, "UTF-8"),
         sjis_to_console_(console.empty() ? "CP932" : console, "CP932") {}
 
-  // Where the console can write the characters: in Shift-JIS text, or only
-  // in the console's own bytes (then `console` is filled).
   std::optional<std::string> sjis(const std::string& utf8) { return to_sjis_.convert(utf8); }
   std::optional<std::string> console(const std::string& utf8) {
     if (console_.empty()) return std::nullopt;
