@@ -101,4 +101,38 @@ std::string utf8_to_sjis(std::string_view utf8) {
 }
 std::string sjis_to_utf8(std::string_view sjis) { return convert(sjis, "UTF-8", "CP932"); }
 
+ExactConverter::ExactConverter(const std::string& to, const std::string& from)
+    : cd_(iconv_open(to.c_str(), from.c_str())) {}
+
+ExactConverter::~ExactConverter() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+}
+
+std::optional<std::string> ExactConverter::convert(std::string_view text) {
+  if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  std::string out(text.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(text.data());
+  size_t left = text.size();
+  char* dst = out.data();
+  size_t room = out.size();
+  while (iconv(cd_, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+    if (errno != E2BIG) return std::nullopt;
+    size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    room = out.size() - used;
+  }
+  // A code with shift states ends in its initial state.
+  while (iconv(cd_, nullptr, nullptr, &dst, &room) == static_cast<size_t>(-1)) {
+    if (errno != E2BIG) return std::nullopt;
+    size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    room = out.size() - used;
+  }
+  out.resize(static_cast<size_t>(dst - out.data()));
+  return out;
+}
+
 }  // namespace yomido

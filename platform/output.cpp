@@ -82,6 +82,10 @@ void OutputStream::finish_text() {
   put_bytes(converted_.data(), converted_.size());
 }
 
+void OutputStream::use_private_characters(const PrivateCharacters* characters) {
+  if (converter_) converter_->use_private_characters(characters);
+}
+
 void OutputStream::write_unconverted(std::string_view bytes) {
   flush_earlier();
   finish_text();

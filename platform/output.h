@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/private_characters.h"
+
 namespace yomido {
 
 class OutConverter;
@@ -54,6 +56,15 @@ class OutputStream {
   void write_after(OutputStream* earlier) { earlier_ = earlier; }
   FILE* file() const { return file_; }
 
+  // Placeholders of `characters` in the text are written as the characters
+  // (on a stream that converts; a Shift-JIS console never gets them).
+  void use_private_characters(const PrivateCharacters* characters);
+  // Converts the text that waits in a batch, so that the placeholders it
+  // holds can be given back.
+  void settle() {
+    if (converter_) convert_waiting();
+  }
+
  private:
   void flush_earlier() {
     if (earlier_ && earlier_->due_) earlier_->flush();
@@ -89,14 +100,35 @@ struct Streams {
     err.write_after(&out);
     out.set_name("standard output");
     err.set_name("standard error");
+    out.use_private_characters(&private_characters);
+    err.use_private_characters(&private_characters);
   }
+  Streams(const Streams&) = delete;
+  Streams& operator=(const Streams&) = delete;
 
   OutputStream out{stdout, false};
   OutputStream err{stderr, false};
   std::unique_ptr<OutputStream> file;  // the -O file, when one is open
+  // Shared by the three; given while text is produced, hence mutable.
+  mutable PrivateCharacters private_characters;
 
   // Where results, listings and debug lines go.
   OutputStream& output() { return file ? *file : out; }
+
+  // Makes `opened` the -O file.
+  void set_file(std::unique_ptr<OutputStream> opened) {
+    file = std::move(opened);
+    if (file) file->use_private_characters(&private_characters);
+  }
+  // Gives the placeholders back when all are given, once the text that
+  // holds them is written; called between commands.
+  void recycle_private_characters() {
+    if (!private_characters.full()) return;
+    out.settle();
+    err.settle();
+    if (file) file->settle();
+    private_characters.clear();
+  }
 };
 
 // The system's own error report: the name, ": " and the system's message for

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/codeconv.h"
 #include "platform/files.h"
@@ -18,6 +19,19 @@ enum class Layout { epwing, eb, heibonsha };
 
 // The catalog files of the three layouts, in the order they are tried.
 constexpr const char* CATALOG_NAMES[] = {"catalogs", "catalog", "catalog/catalog1"};
+
+// Where a catalog's entries lie: the count is the first word; the first
+// title follows at ENTRIES, each entry's directory name right after its
+// title; an entry takes `entry` bytes in all.
+constexpr int32_t ENTRIES = 18;
+constexpr size_t DIRECTORY_BYTES = 8;
+struct EntryLayout {
+  const char* file;
+  size_t title;
+  size_t entry;
+};
+constexpr EntryLayout EPWING_ENTRIES{"catalogs", 80, 164};
+constexpr EntryLayout EB_ENTRIES{"catalog", 30, 40};
 
 // Opens the catalog of the drive and records its layout in the flags. When
 // none opens, *failure receives the system's reason for each name.
@@ -82,10 +96,29 @@ std::string read_title(Reader& r, size_t bytes) {
 }
 
 // The directory name: 8 bytes, cut at the first blank (or 0 byte).
+std::string directory_name(std::string name) { return name.substr(0, name.find_first_of(std::string(" \0", 2))); }
+
 std::string read_directory(Reader& r) {
   std::string name;
-  for (int i = 0; i < 8; ++i) name += static_cast<char>(cdbyte(r));
-  return name.substr(0, name.find_first_of(std::string(" \0", 2)));
+  for (size_t i = 0; i < DIRECTORY_BYTES; ++i) name += static_cast<char>(cdbyte(r));
+  return directory_name(name);
+}
+
+// The directory of entry `book` of a catalog, read straight from its file.
+std::optional<std::string> directory_in(const std::string& drive_path, const EntryLayout& layout, int book) {
+  std::string path = drive_path + layout.file;
+  for (char& c : path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::unique_ptr<ReadFile> file = open_dos_file(path);
+  if (!file) return std::nullopt;
+  unsigned char count[2];
+  if (file->read(count, 2) != 2) return std::string();
+  if (book >= (count[0] << 8 | count[1])) return std::string();
+  int64_t at = ENTRIES + static_cast<int64_t>(book) * static_cast<int64_t>(layout.entry) +
+               static_cast<int64_t>(layout.title);
+  unsigned char name[DIRECTORY_BYTES];
+  if (file->seek(at, 0) != at || file->read(name, sizeof name) != sizeof name) return std::string();
+  return directory_name(std::string(reinterpret_cast<const char*>(name), sizeof name));
 }
 
 void close_catalog(Reader& r) {
@@ -117,12 +150,12 @@ std::optional<std::string> select_book(Reader& r, int book) {
     file_seek(r, b.current_handle, 6, 0);
   } else {
     count = cdword(r);
-    file_seek(r, b.current_handle, 18, 0);
+    file_seek(r, b.current_handle, ENTRIES, 0);
   }
   // A count that runs past the end of the catalog lists what is there.
   DataEnd end(r);
   for (; count != 0; --count) {
-    std::string title = read_title(r, eb ? 30 : 80);
+    std::string title = read_title(r, eb ? EB_ENTRIES.title : EPWING_ENTRIES.title);
     if (layout != Layout::heibonsha && end.reached()) break;
     if (layout == Layout::heibonsha) {
       close_catalog(r);
@@ -139,9 +172,23 @@ std::optional<std::string> select_book(Reader& r, int book) {
       return directory + (eb ? "/start" : "/data/honmon");
     }
     --book;
-    file_seek(r, b.current_handle, eb ? 2 : 76, 1);
+    const EntryLayout& entry = eb ? EB_ENTRIES : EPWING_ENTRIES;
+    file_seek(r, b.current_handle, static_cast<int32_t>(entry.entry - entry.title - DIRECTORY_BYTES), 1);
   }
   close_catalog(r);
+  return std::nullopt;
+}
+
+std::optional<std::string> book_directory(const Reader& r) {
+  const Settings& s = r.settings;
+  if (!s.book_file.empty() || has_flag(r, DF_TABLE) || s.drive_path.empty() || s.book_number < 0) return std::nullopt;
+  // The first catalog found decides, as for select_book.
+  for (const EntryLayout* layout : {&EPWING_ENTRIES, &EB_ENTRIES}) {
+    if (std::optional<std::string> directory = directory_in(s.drive_path, *layout, s.book_number)) {
+      if (directory->empty()) return std::nullopt;
+      return directory;
+    }
+  }
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
+#include "reader/commands/book_map.h"
 #include "reader/commands/errors.h"
 #include "reader/commands/output_end.h"
 #include "reader/commands/report.h"
@@ -43,7 +44,7 @@ void show_part(Reader& r, int16_t id) {
 bool set_output_file(Reader& r, const std::string& name) {
   bool whole = close_output_file(r);
   if (name.empty()) return whole;
-  r.io.file = open_append(name);
+  r.io.set_file(open_append(name));
   if (!r.io.file) {
     error_system(r, name, errno);
     return false;
@@ -146,6 +147,10 @@ bool run_option(Reader& r, const std::string& word) {
 
 bool run_command(Reader& r, const std::string& text) {
   clear_shown_positions(r);
+  if constexpr (config::full) {
+    r.io.recycle_private_characters();
+    update_book_map(r);
+  }
   char first = text.empty() ? '\0' : text[0];
   if (first == '-' || first == '/') {
     return run_option(r, text);

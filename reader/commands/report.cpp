@@ -85,6 +85,11 @@ void settings_report(Reader& r) {
   if (r.gaiji.full_gaiji_table) out.write("-G/CDGAIJI is defined.\n");
   if (r.gaiji.half_gaiji_table) out.write("-H/CDHGAIJI is defined.\n");
   if (!file_table_is_builtin(r)) out.write("-F/CDFILES is defined.\n");
+  if (r.gaiji.map) {
+    out.write("Gaiji map: ");
+    out.write_unconverted(r.gaiji.map_path);
+    out.put('\n');
+  }
   out.printf(SJ("-E: %sモード\n").c_str(),
              (s.debug_flags & DF_ENGLISH) ? SJ("英語").c_str() : SJ("日本語").c_str());
   out.printf(SJ("検索文字列=%s\n").c_str(), key_text(r.search.search_key));

@@ -12,6 +12,7 @@
 #include "platform/console_code.h"
 #include "platform/line_editor.h"
 #include "reader/book/file_table.h"
+#include "reader/commands/book_map.h"
 #include "reader/commands/do_command.h"
 #include "reader/commands/errors.h"
 #include "reader/commands/output_end.h"
@@ -66,10 +67,17 @@ bool names_a_file(std::string_view word) {
 }
 
 // A command as typed, in the user's code, as the Shift-JIS text that
-// do_command works with.
-std::string inside_command(InConverter& in, std::string_view typed, std::string* tail = nullptr) {
+// do_command works with. A keyword (a whole one, not a piece of a long
+// line) finds the characters of the book's gaiji map as their codes.
+std::string inside_command(Reader& r, InConverter& in, std::string_view typed, std::string* tail = nullptr) {
   if (tail) tail->clear();
   if (names_a_file(typed)) return std::string(typed);
+  if constexpr (config::full) {
+    if (!tail && !typed.empty() && typed[0] != '-' && typed[0] != '/') {
+      update_book_map(r);
+      if (std::optional<std::string> coded = keyword_with_gaiji_codes(r, typed)) return in.convert(*coded);
+    }
+  }
   return in.convert(typed, tail);
 }
 
@@ -112,7 +120,9 @@ bool read_environment(Reader& r) {
   loaded = load_startup_gaiji(r, "CDHANKAKU", r.gaiji.half_gaiji_table) && loaded;
   s.cut_length = 0;
   s.compound_number = 0;
-  return install_file_table(r) && loaded;
+  bool table = install_file_table(r);
+  if constexpr (config::full) r.gaiji.map_places = map_places_from_environment();
+  return table && loaded;
 }
 
 namespace {
@@ -140,7 +150,7 @@ bool run_lines(Reader& r, NextPiece next_piece) {
     if (line.empty()) continue;
     bool cut_short = line.size() == LINE_BYTES;
     std::string tail;
-    std::string command = inside_command(in, line, cut_short ? &tail : nullptr);
+    std::string command = inside_command(r, in, line, cut_short ? &tail : nullptr);
     carried = tail;
     if (command.empty()) continue;
     if (do_command(r, command) != 0) all_ran = false;
@@ -226,7 +236,7 @@ int run_reader(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) {
       if (!command_mode(r)) all_ran = false;
-    } else if (do_command(r, inside_command(in, argv[i])) != 0) {
+    } else if (do_command(r, inside_command(r, in, argv[i])) != 0) {
       all_ran = false;
     }
   }

@@ -103,10 +103,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(Readme, ExamplesGiveTheOutputShown) {
   std::vector<Example> all = examples(read_file(source_dir() + "/README.md"));
-  // Where the README's paths hold: build/ is the build, tests/ the sources'.
+  // Where the README's paths hold: build/ is the build, tests/ and samples/
+  // the sources'.
   TempDir place;
   fs::create_directory_symlink(build_dir(), place.file("build"));
   fs::create_directory_symlink(source_dir() + "/tests", place.file("tests"));
+  fs::create_directory_symlink(source_dir() + "/samples", place.file("samples"));
   std::map<std::string, std::string> env = {{"PATH", build_dir() + "/bin:/usr/bin:/bin"},
                                             {"LC_ALL", "C.UTF-8"},
                                             {"HOME", place.path()}};
