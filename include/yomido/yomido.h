@@ -59,7 +59,7 @@ struct BookInfo {
 struct Node {
   enum class Kind {
     text,               // text: UTF-8
-    gaiji,              // code, full_width; text: the replacement of a loaded table, if any
+    gaiji,              // code, full_width; text: see `mapped`
     line_break,
     indent,             // level: the left margin in columns from here on
     attribute_start,    // attribute
@@ -88,6 +88,11 @@ struct Node {
   uint16_t format = 0;
   int32_t width = 0;   // figure: its size as the book gives it, 0 when unknown
   int32_t height = 0;
+  // gaiji: text is what stands for the character: the replacement of a
+  // loaded .DMP table, else the character a gaiji map gives (or the map's
+  // replacement text, or nothing, where it gives none). Without either,
+  // mapped is false and text empty.
+  bool mapped = false;
 };
 
 struct Entry {
@@ -97,7 +102,8 @@ struct Entry {
 };
 
 // The text of nodes as plain UTF-8: line breaks as "\n", gaiji as their
-// replacement text or "{h:XXXX}" / "{z:XXXX}", references as their text.
+// text where they are mapped, else "{h:XXXX}" / "{z:XXXX}", references as
+// their text.
 std::string plain_text(const std::vector<Node>& nodes);
 
 enum class SearchMode { exact, prefix, suffix };
@@ -157,6 +163,17 @@ class Book {
   std::optional<Bitmap> gaiji_bitmap(uint16_t code, bool full_width, int height = 16);
   // Loads a .DMP replacement table for full- or half-width gaiji.
   void load_gaiji_table(const std::string& path, bool full_width);
+  // Loads a gaiji map (the shared text format: "hA121<TAB>u00E0"). Returns
+  // the lines that could not be read ("LINE: why"), which are skipped;
+  // throws when the file cannot be read. Keywords holding a character of
+  // the map are searched with its code.
+  std::vector<std::string> load_gaiji_map(const std::string& path);
+  // The book's map from where users put them: `explicit_path` when given,
+  // else CDGAIJIMAP (a file, or a folder holding DIRECTORY.map), else
+  // DIRECTORY.map at the disc's top, else $XDG_DATA_HOME/yomido/maps/.
+  // Returns the path loaded, "" when there is none; problems go into
+  // *problems when given.
+  std::string find_gaiji_map(const std::string& explicit_path = "", std::vector<std::string>* problems = nullptr);
 
   // The bytes of a colour graphic (the image file as stored: JPEG or BMP)
   // and of a sound (a WAV file), from the positions their nodes give.

@@ -14,6 +14,9 @@
 #include "reader/book/jis.h"
 #include "reader/book/media.h"
 #include "reader/commands/errors.h"
+#include "reader/gaiji/gaiji_map.h"
+#include "reader/gaiji/gaiji_map_location.h"
+#include "reader/gaiji/gaiji_map_text.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
 #include "reader/library/structured_sink.h"
@@ -81,7 +84,7 @@ std::string plain_text(const std::vector<Node>& nodes) {
       case Node::Kind::text: out += node.text; break;
       case Node::Kind::line_break: out += '\n'; break;
       case Node::Kind::gaiji:
-        if (!node.text.empty()) {
+        if (node.mapped) {
           out += node.text;
         } else {
           std::snprintf(code, sizeof code, "{%c:%04X}", node.full_width ? 'z' : 'h', node.code);
@@ -112,6 +115,17 @@ struct Book::State {
   }
   ~State() { close_book_files(r); }
 
+  // Loads a gaiji map for the book; the lines skipped, as "LINE: why".
+  std::vector<std::string> use_map(const std::string& path, bool on_disc) {
+    MapLoad load = yomido::load_gaiji_map(path, on_disc);
+    if (!load.map) throw Error(0, path + ": " + load.error);
+    r.gaiji.map = std::make_unique<GaijiMap>(std::move(*load.map));
+    r.gaiji.map_path = path;
+    std::vector<std::string> lines;
+    for (const MapDiagnostic& d : load.diagnostics) lines.push_back(std::to_string(d.line) + ": " + d.message);
+    return lines;
+  }
+
   // Opens the book when it is not open, and goes to position 0.
   void open_book() {
     find_index(r, -1);
@@ -128,6 +142,15 @@ struct Book::State {
     decode_text(r, sink, lines);
     if (entry) entry->next = sink.item_end_position().value_or(cdtell(r));
     return sink.take_nodes();
+  }
+
+  // A keyword as the key conversion takes it: characters of the book's
+  // gaiji map as their codes, then Shift-JIS.
+  std::string keyword(std::string_view utf8) const {
+    if (r.gaiji.map) {
+      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_sjis(*coded);
+    }
+    return utf8_to_sjis(utf8);
   }
 
   int32_t book_end() {
@@ -176,7 +199,7 @@ class CollectedResults : public SearchResults {
 std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
   Reader& r = s.r;
   s.open_book();
-  int32_t start = prepare_search(r, utf8_to_sjis(word));
+  int32_t start = prepare_search(r, s.keyword(word));
   if (start == 0) return {};
   CollectedResults results(s);
   r.search.results = &results;
@@ -241,7 +264,7 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
   state_->open_book();
-  std::string key = utf8_to_sjis(word);
+  std::string key = state_->keyword(word);
   int32_t start = prepare_search(r, key);
   SearchResult result;
   if (start == 0) return result;
@@ -304,6 +327,26 @@ std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT);
 void Book::load_gaiji_table(const std::string& path, bool full_width) {
   GaijiState& g = state_->r.gaiji;
   yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
+}
+
+std::vector<std::string> Book::load_gaiji_map(const std::string& path) {
+  return state_->use_map(path, false);
+}
+
+std::string Book::find_gaiji_map(const std::string& explicit_path, std::vector<std::string>* problems) {
+  MapPlaces places = map_places_from_environment();
+  places.explicit_path = explicit_path;
+  MapChoice choice = choose_gaiji_map(places, state_->r.settings.drive_path, state_->info.directory);
+  if (problems && !choice.problem.empty()) problems->push_back(choice.problem);
+  if (!choice.file) return "";
+  try {
+    std::vector<std::string> lines = state_->use_map(choice.file->path, choice.file->on_disc);
+    if (problems) problems->insert(problems->end(), lines.begin(), lines.end());
+  } catch (const Error& e) {
+    if (problems) problems->push_back(e.what());
+    return "";
+  }
+  return choice.file->path;
 }
 
 std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int height) {

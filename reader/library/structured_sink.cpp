@@ -79,8 +79,24 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
   Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
-  if (auto replacement = gaiji_lookup(r_, code)) node.text = sjis_to_utf8(*replacement);
+  if (auto replacement = gaiji_lookup(r_, code)) {
+    node.text = sjis_to_utf8(*replacement);
+    node.mapped = true;
+  } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
+    node.text = entry->text.empty() ? entry->replacement : entry->text;
+    node.mapped = true;
+  }
   push(std::move(node));
+}
+
+const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) const {
+  const GaijiMap* map = r_.gaiji.map.get();
+  if (!map) return nullptr;
+  GaijiWidth width = full_width ? GaijiWidth::full : GaijiWidth::half;
+  GaijiWidth other = full_width ? GaijiWidth::half : GaijiWidth::full;
+  // A map that lacks the width gives the character of the other.
+  if (const GaijiMapEntry* entry = map->find(width, code)) return entry;
+  return map->find(other, code);
 }
 
 void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {

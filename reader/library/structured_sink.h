@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reader/book/media.h"
+#include "reader/gaiji/gaiji_map.h"
 #include "yomido/yomido.h"
 
 namespace yomido {
@@ -88,6 +89,7 @@ class StructuredSink {
   void push(Node node);
   void add_text(std::string_view utf8);
   void gaiji(uint16_t code, bool full_width);
+  const GaijiMapEntry* mapped(bool full_width, uint16_t code) const;
   void character_or_gaiji(uint16_t code);
   void open(Node::Kind kind);
   void open_attribute(Node::Attribute attribute);

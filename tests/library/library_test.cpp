@@ -228,6 +228,40 @@ TEST(Library, ColourGraphicsAndSoundsAreNodesWithTheirData) {
   EXPECT_FALSE(book.sound(100, 50));
 }
 
+// The sample book's map gives its hot-spring mark as ♨: headings and
+// entries show the character, keeping the code, and a keyword holding it
+// finds the entries whose keys hold the gaiji.
+TEST(Library, GaijiMapsGiveCharactersAndSearches) {
+  yomido::Book book = yomido::Disc::open(YOMIDO_SAMPLE_BOOK).book(0);
+  EXPECT_TRUE(book.search("♨").hits.empty());
+  EXPECT_EQ(book.load_gaiji_map(YOMIDO_SAMPLES "/SAMPLE.map"), std::vector<std::string>{});
+  EXPECT_EQ(headings(book.search("ゆのしるし")), std::vector<std::string>{"ゆのしるし【♨】"});
+  yomido::SearchResult hits = book.search("♨", {.mode = SearchMode::prefix});
+  EXPECT_EQ(headings(hits), (std::vector<std::string>{"ゆのしるし【♨】", "ゆマーク【♨マーク】"}));
+  const Node* gaiji = find_node(hits.hits.at(0).heading, Node::Kind::gaiji);
+  ASSERT_NE(gaiji, nullptr);
+  EXPECT_EQ(gaiji->code, 0xA121);
+  EXPECT_TRUE(gaiji->mapped);
+  EXPECT_TRUE(book.gaiji_bitmap(gaiji->code, gaiji->full_width));
+}
+
+TEST(Library, GaijiMapLinesAndWhereMapsAreFound) {
+  TempDir dir;
+  fs::path map = dir.path / "picture.map";
+  // A code with a character, one with "-" and a replacement, one with "-"
+  // alone, and a line that cannot be read.
+  std::ofstream(map) << "zA121\tu2605\nhA121\t-\t(s)\nzA122\t-\nnot a line\n";
+  yomido::Book book = yomido::Disc::open(YOMIDO_TEST_DATA "/freepwing/picture-disc").book(0);
+  std::vector<std::string> problems;
+  EXPECT_EQ(book.find_gaiji_map(map.string(), &problems), map.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].substr(0, 2), "4:");
+  yomido::Entry suzu = book.entry(book.search("すず").hits.at(0).text);
+  EXPECT_NE(yomido::plain_text(suzu.nodes).find("鳴る形は★、小さい形は(s)。"), std::string::npos)
+      << yomido::plain_text(suzu.nodes);
+  EXPECT_THROW(book.load_gaiji_map((dir.path / "missing.map").string()), yomido::Error);
+}
+
 TEST(Library, Errors) {
   EXPECT_THROW(yomido::Disc::open("/nonexistent/disc"), yomido::Error);
   try {
