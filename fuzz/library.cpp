@@ -31,11 +31,14 @@ void read_entry(yomido::Book& book, int32_t position, int depth) {
     return;
   }
   yomido::plain_text(entry.nodes);
+  // A few references of each entry are followed: a damaged entry may hold
+  // thousands.
+  int references = 0;
   for (const yomido::Node& node : entry.nodes) {
     try {
       switch (node.kind) {
         case yomido::Node::Kind::reference_end:
-          if (depth < 2) read_entry(book, node.position, depth + 1);
+          if (depth < 2 && ++references <= 4) read_entry(book, node.position, depth + 1);
           break;
         case yomido::Node::Kind::color_graphic_start: book.color_graphic(node.position); break;
         case yomido::Node::Kind::sound_start: book.sound(node.position, node.end); break;
