@@ -4,9 +4,10 @@
 
 #include "platform/output.h"
 #include "reader/book/book_state.h"
-#include "reader/commands/errors.h"
-#include "reader/commands/flags.h"
-#include "reader/commands/settings.h"
+#include "reader/commands/console_errors.h"
+#include "reader/core/errors.h"
+#include "reader/core/flags.h"
+#include "reader/core/settings.h"
 #include "reader/config.h"
 #include "reader/gaiji/gaiji_state.h"
 #include "reader/render/render_state.h"
@@ -23,8 +24,9 @@ struct Reader {
   RenderState render;
   SearchState search;
   MessageFormats message_formats;
-  // Null in the console programs, which write the error reports themselves.
-  ErrorHandler* error_handler = nullptr;
+  // Where errors go: the console's reports unless a front end of its own
+  // takes them.
+  ErrorHandler* error_handler = &console_errors();
 };
 
 // Whether a switch of debug_flags acts. The compact program treats some

@@ -9,7 +9,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/book/jis.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

@@ -8,7 +8,7 @@
 
 #include "platform/codeconv.h"
 #include "platform/files.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

@@ -9,7 +9,7 @@
 #include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
 #include "reader/commands/book_map.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/commands/output_end.h"
 #include "reader/commands/report.h"
 #include "reader/gaiji/gaiji_dump.h"

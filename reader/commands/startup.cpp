@@ -14,7 +14,7 @@
 #include "reader/book/file_table.h"
 #include "reader/commands/book_map.h"
 #include "reader/commands/do_command.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/commands/output_end.h"
 #include "reader/commands/usage.h"
 #include "reader/gaiji/gaiji_table.h"

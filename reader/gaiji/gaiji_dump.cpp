@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

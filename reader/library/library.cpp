@@ -13,7 +13,7 @@
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
 #include "reader/book/media.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_map.h"
 #include "reader/gaiji/gaiji_map_location.h"
 #include "reader/gaiji/gaiji_map_text.h"
@@ -33,8 +33,8 @@ namespace {
 // kept and become its text.
 class ThrowingErrors : public ErrorHandler {
  public:
-  void message(std::string_view sjis) override { pending_ += sjis; }
-  int raise(int number) override {
+  void message(Reader&, std::string_view sjis) override { pending_ += sjis; }
+  int raise(Reader&, int number) override {
     std::string text = sjis_to_utf8(pending_);
     pending_.clear();
     while (!text.empty() && (text.back() == '\n' || text.front() == '\n')) {
@@ -47,9 +47,13 @@ class ThrowingErrors : public ErrorHandler {
     system_.clear();
     throw Error(number, text);
   }
-  void system_error(const std::string& name, int errnum) override {
+  void system_error(Reader&, const std::string& name, int errnum) override {
     system_ = name + ": " + std::strerror(errnum);
   }
+  void path_error(Reader& r, const std::string& path, int errnum) override { system_error(r, path, errnum); }
+  // What the console notes on the side (a table's lines it ignores) is
+  // the console's.
+  void note(Reader&, const std::string&, const std::string&) override {}
 
  private:
   std::string pending_;

@@ -7,7 +7,7 @@
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/render/decoder.h"

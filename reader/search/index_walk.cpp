@@ -6,7 +6,7 @@
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/render/show_text.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"

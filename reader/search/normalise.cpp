@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/codeconv.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/gaiji/jis.h"
 #include "reader/state.h"

@@ -2,7 +2,7 @@
 
 #include "platform/codeconv.h"
 #include "reader/book/index_directory.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/search/index_walk.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
