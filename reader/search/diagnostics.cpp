@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/disc.h"
 #include "reader/book/index_directory.h"
 #include "reader/book/media.h"
@@ -132,9 +133,6 @@ void show_stray_word(Reader& r, int32_t after) {
 // ---- -Q --------------------------------------------------------------------
 
 constexpr int KEY_BUFFER = 512;
-constexpr int ENTRY_PLAIN = 0x00;
-constexpr int ENTRY_GROUP_HEAD = 0x80;
-constexpr int ENTRY_MEMBER = 0xC0;
 
 // The key of an entry: `length` bytes at the current position, shown on
 // standard output.
@@ -233,12 +231,12 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
     int type = cdbyte(r);
     out.printf("%02X:", type);
     switch (type) {
-      case ENTRY_PLAIN:
+      case entry::PLAIN:
         read_entry_key(r, cdbyte(r));
         write_reference(r, "-> %ld,");
         write_reference(r, "-> %ld\n");
         break;
-      case ENTRY_GROUP_HEAD: {
+      case entry::GROUP_HEAD: {
         int length = cdbyte(r);
         if (conditional) out.printf("[%X]", cdword(r));
         members_left = static_cast<int>(cdword(r));
@@ -248,7 +246,7 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
         out.printf(SJ(" %d 個\n").c_str(), members);
         break;
       }
-      case ENTRY_MEMBER:
+      case entry::MEMBER:
         --members_left;
         if (conditional) {
           if (odd) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/disc.h"
 #include "reader/core/errors.h"
 #include "reader/render/show_text.h"
@@ -15,11 +16,7 @@ namespace yomido {
 namespace {
 
 // Entry types of grouped pages.
-constexpr int ENTRY_PLAIN = 0x00;
-constexpr int ENTRY_GROUP_HEAD = 0x80;
-constexpr int ENTRY_MEMBER = 0xC0;
 
-constexpr int32_t REFERENCE_SIZE = 6;
 constexpr int32_t NO_HEADING = 0;
 constexpr int32_t OWN_HEADINGS = -1;  // members carry their own headings
 
@@ -223,17 +220,17 @@ unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
     int type = p[0];
     size_t length = p[1];
     size_t size;
-    if (type == ENTRY_GROUP_HEAD) {
+    if (type == entry::GROUP_HEAD) {
       size = 4 + length;  // type, length, member count, key
       if (available < size) break;
       int cmp = compare_key(*s.normal_key, p + 4, length);
       if (cmp < 0 && thesaurus(r)) break;
       group_cmp = cmp;
       if (cmp >= 0) s.heading_pos = NO_HEADING;
-    } else if (type == ENTRY_PLAIN || type == ENTRY_MEMBER) {
+    } else if (type == entry::PLAIN || type == entry::MEMBER) {
       size = 2 + length + 2 * REFERENCE_SIZE;
       if (available < size) break;
-      if (type == ENTRY_PLAIN) {
+      if (type == entry::PLAIN) {
         if (compare_key(*s.normal_key, p + 2, length) <= 0) break;
       } else if (group_cmp <= 0 && compare_key(*s.search_key, p + 2, length) <= 0) {
         break;
@@ -272,7 +269,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
     int type = cdbyte(r);
     if (end.reached()) return entries_ended(r);
     if (debug_on(r)) r.io.output().printf("%02X:%ld ", type, static_cast<long>(type_pos));
-    if (type == ENTRY_PLAIN) {
+    if (type == entry::PLAIN) {
       if (!s.hit_list.empty()) show_hits(r);
       int length = cdbyte(r);
       int cmp = compare_entry(r, length, *s.normal_key);
@@ -287,7 +284,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
       } else {
         show_item(r, s.text_pos);
       }
-    } else if (type == ENTRY_GROUP_HEAD) {
+    } else if (type == entry::GROUP_HEAD) {
       if (!s.hit_list.empty()) show_hits(r);
       int length = cdbyte(r);
       if (conditional(r)) skip(r, 2);
@@ -308,7 +305,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
       else r.io.output().printf(SJ("%d個あります\n").c_str(), static_cast<int>(members));
       s.heading_pos = odd_index(r) ? OWN_HEADINGS : read_position(r);
       s.hit_list.clear();
-    } else if (type == ENTRY_MEMBER && conditional(r)) {
+    } else if (type == entry::MEMBER && conditional(r)) {
       if (debug_on(r)) r.io.output().put('\n');
       if (s.heading_pos != NO_HEADING) {
         int32_t text = read_position(r);
@@ -317,7 +314,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
       } else {
         skip(r, odd_index(r) ? 2 * REFERENCE_SIZE : REFERENCE_SIZE);
       }
-    } else if (type == ENTRY_MEMBER) {
+    } else if (type == entry::MEMBER) {
       // Members hold the spellings that fold to their group's key: they are
       // compared with the key as typed.
       int length = cdbyte(r);
