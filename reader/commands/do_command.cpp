@@ -125,7 +125,7 @@ bool run_option(Reader& r, const std::string& word) {
       if constexpr (config::full) dump_index(r, number_or(arg, 0x91));
       break;
     case 'R': set_search_mode(r, -2, false); break;
-    case 'S': s.debug_flags = (s.debug_flags & DF_STATE_BITS) | static_cast<uint32_t>(parse_number(arg)); break;
+    case 'S': set_debug_word(r, static_cast<uint32_t>(parse_number(arg))); break;
     case 'T':
       if constexpr (config::full) survey_text_codes(r, parse_number(arg));
       break;
@@ -154,7 +154,7 @@ bool run_command(Reader& r, const std::string& text) {
   char first = text.empty() ? '\0' : text[0];
   if (first == '-' || first == '/') {
     return run_option(r, text);
-  } else if (first >= '0' && first <= '9' && !(r.settings.debug_flags & DF_THESAURUS)) {
+  } else if (first >= '0' && first <= '9' && !(all_flags(r) & DF_THESAURUS)) {
     find_index(r, -1);
     cdseek(r, parse_number(text), 0);
     show_text(r, 0);

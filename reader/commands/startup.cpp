@@ -110,7 +110,7 @@ bool read_environment(Reader& r) {
     normalise_drive_path(s.drive_path, has_flag(r, DF_NO_BACKSLASH));
   }
   if (const char* file = std::getenv("CDFILE")) s.book_file = cut_path_text(file);
-  if (const char* debug = std::getenv("CDDEBUG")) s.debug_flags = static_cast<uint32_t>(parse_number(debug));
+  if (const char* debug = std::getenv("CDDEBUG")) set_debug_word(r, static_cast<uint32_t>(parse_number(debug)));
   read_short("CDBOOK", s.book_number);
   read_short("CDKEY", s.index_id);
   read_short("CDLINES", s.lines_per_screen);

@@ -63,11 +63,11 @@ class ThrowingErrors : public ErrorHandler {
 // Index IDs a reading restores, however it ends.
 class SettingsScope {
  public:
-  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id), flags_(r.settings.debug_flags) {}
+  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id) {}
   ~SettingsScope() {
     r_.settings.index_id = index_id_;
     r_.settings.compound_number = 0;
-    r_.settings.debug_flags = flags_ | (r_.settings.debug_flags & DF_STATE_BITS & ~DF_CONDITIONAL);
+    set_flag(r_, DF_CONDITIONAL, false);
   }
   SettingsScope(const SettingsScope&) = delete;
   SettingsScope& operator=(const SettingsScope&) = delete;
@@ -75,7 +75,6 @@ class SettingsScope {
  private:
   Reader& r_;
   int16_t index_id_;
-  uint32_t flags_;
 };
 
 }  // namespace

@@ -290,7 +290,7 @@ void survey_text_codes(Reader& r, int32_t id) {
   int64_t budget = static_cast<int64_t>(r.book.index_page_count) * WORDS_PER_PAGE;
   r.io.output().printf("ID=%02X, from %ld(%ld pages), flag=%lx\n",
                        static_cast<unsigned>(static_cast<uint16_t>(r.settings.index_id)), static_cast<long>(start),
-                       static_cast<long>(r.book.index_page_count), static_cast<unsigned long>(r.settings.debug_flags));
+                       static_cast<long>(r.book.index_page_count), static_cast<unsigned long>(all_flags(r)));
 
   bool heibonsha = has_flag(r, DF_HEIBONSHA);
   bool media = media_layout(r);

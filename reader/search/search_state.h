@@ -35,6 +35,10 @@ class SearchResults {
 };
 
 struct SearchState {
+  // The modes selected (DF_ENGLISH, DF_THESAURUS) and the layout of the
+  // index being walked (DF_CONDITIONAL).
+  uint32_t mode_bits = 0;
+
   // Null: the walk shows its results on the console.
   SearchResults* results = nullptr;
 

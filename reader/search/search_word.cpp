@@ -53,7 +53,7 @@ int32_t find_start(Reader& r) {
 void trace_keys(Reader& r, const std::string& word) {
   OutputStream& out = r.io.output();
   out.printf("KEY=0x%02X\n", static_cast<unsigned>(static_cast<uint16_t>(r.settings.index_id)));
-  out.printf(SJ("flags=%lX.\n str=%s.\n検索=").c_str(), static_cast<unsigned long>(r.settings.debug_flags),
+  out.printf(SJ("flags=%lX.\n str=%s.\n検索=").c_str(), static_cast<unsigned long>(all_flags(r)),
              word.c_str());
   print_key(r, out, *r.search.search_key);
   out.write(SJ(".\n正規="));
