@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -125,6 +126,14 @@ struct SearchOptions {
   size_t offset = 0;    // skipped first, for the next ones
 };
 
+// An entry of a word index as the book stores it.
+struct IndexEntry {
+  int index = 0;          // the index's ID: 0x90-0x92 prefix, 0x70-0x72 suffix (kana, main, Latin)
+  std::string key;        // UTF-8, as written: a suffix index's key turned back
+  int32_t text = 0;       // the entry's text position
+  int32_t heading = 0;    // its heading's position
+};
+
 struct Bitmap {
   int width = 0;
   int height = 0;
@@ -151,6 +160,13 @@ class Book {
   // The compound search (the console's -X n): the word searched in the
   // index that compound definition n (from 1) names.
   SearchResult search_compound(int definition, std::string_view word, const SearchOptions& options = {});
+
+  // Every entry of the book's word indexes (prefix and suffix; kana, main
+  // and Latin), index by index, each in index order. A page that cannot be
+  // read goes to `damaged` (its index, its page, the error) and the walk
+  // goes on with the next page.
+  void for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
+                            const std::function<void(int index, int32_t page, const Error&)>& damaged = {});
 
   // The entry at a text position: read to the end of its item (at the next
   // item's start on books whose entries carry no end code).

@@ -298,6 +298,60 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   return result;
 }
 
+namespace {
+
+// An index key's JIS X 0208 codes as UTF-8, up to a 0 code; the characters
+// of a suffix index's key turned back into the order they are written.
+std::string key_text(const std::string& stored, bool reversed) {
+  std::vector<uint16_t> codes;
+  for (size_t i = 0; i + 1 < stored.size(); i += 2) {
+    auto code = static_cast<uint16_t>(static_cast<uint8_t>(stored[i]) << 8 | static_cast<uint8_t>(stored[i + 1]));
+    if (code == 0) break;
+    codes.push_back(code);
+  }
+  if (reversed) std::reverse(codes.begin(), codes.end());
+  std::string sjis;
+  for (uint16_t code : codes) {
+    uint16_t s = jis_to_sjis(code);
+    if (s >> 8) sjis += static_cast<char>(s >> 8);
+    sjis += static_cast<char>(s & 0xFF);
+  }
+  return sjis_to_utf8(sjis);
+}
+
+constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PREFIX_LATIN,
+                                    index::SUFFIX_KANA, index::SUFFIX, index::SUFFIX_LATIN};
+
+}  // namespace
+
+void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
+                                const std::function<void(int, int32_t, const Error&)>& damaged) {
+  Reader& r = state_->r;
+  const int32_t end = state_->book_end();
+  for (int16_t id : WORD_INDEXES) {
+    if (std::find(state_->info.indexes.begin(), state_->info.indexes.end(), id) == state_->info.indexes.end()) continue;
+    state_->open_book();
+    int32_t start = find_index(r, id);
+    int32_t pages = std::max(r.book.index_page_count, 1);
+    bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
+    for (int32_t page = start; page > 0 && page - start < pages; ++page) {
+      // The part's page count is the book's word; the book's end bounds it.
+      if (static_cast<int64_t>(page - 1) * PAGE_SIZE >= end) {
+        if (damaged) damaged(id, page, Error(ERR_READ, "page " + std::to_string(page) + " lies past the end of the book"));
+        break;
+      }
+      try {
+        bool more = page_entries(r, page, [&](const StoredEntry& e) {
+          take({.index = id, .key = key_text(e.key, reversed), .text = e.text, .heading = e.heading});
+        });
+        if (!more) break;
+      } catch (const Error& e) {
+        if (damaged) damaged(id, page, e);
+      }
+    }
+  }
+}
+
 Entry Book::entry(int32_t position) {
   if (position < 0 || position >= state_->book_end()) {
     throw Error(0, "position " + std::to_string(position) + " is outside the book");

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "yomido/yomido.h"
 
@@ -108,6 +110,37 @@ TEST(Library, ConditionalAndCompoundSearches) {
   }
   // The searches after it are as before.
   EXPECT_EQ(headings(book.search("たいさく")).size(), 2u);
+}
+
+TEST(Library, EveryIndexEntryWithItsKeyAsWritten) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  std::map<int32_t, std::set<std::string>> keys;
+  std::set<int> indexes;
+  book.for_each_index_entry([&](const yomido::IndexEntry& e) {
+    keys[e.text].insert(e.key);
+    indexes.insert(e.index);
+  });
+  EXPECT_EQ(indexes, (std::set<int>{0x91, 0x71}));
+  // Each entry reached, with the words of both indexes; the suffix index's
+  // keys turned back.
+  EXPECT_EQ(keys.size(), 8u);
+  EXPECT_EQ(keys[TAISAKU_1], (std::set<std::string>{"たいさく", "大作"}));
+  EXPECT_EQ(keys[JISHO], (std::set<std::string>{"じしょ", "辞書"}));
+}
+
+TEST(Library, IndexPagesThatCannotBeReadAreReportedAndPassed) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  // The book cut 100 bytes into page 6, the prefix index's one page; the
+  // suffix index's page 7 lies past the cut.
+  fs::resize_file(dir.path / "kokugo/data/honmon", 5 * 2048 + 100);
+  yomido::Book cut = yomido::Disc::open(dir.path.string()).book(0);
+  size_t read = 0;
+  std::vector<std::pair<int, int32_t>> damaged;
+  cut.for_each_index_entry([&](const yomido::IndexEntry&) { ++read; },
+                           [&](int index, int32_t page, const yomido::Error&) { damaged.emplace_back(index, page); });
+  EXPECT_LT(read, 36u);
+  EXPECT_EQ(damaged, (std::vector<std::pair<int, int32_t>>{{0x91, 6}, {0x71, 7}}));
 }
 
 TEST(Library, LimitAndOffsetPageThroughTheHits) {
