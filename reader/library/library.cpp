@@ -327,14 +327,20 @@ constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PR
 void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
                                 const std::function<void(int, int32_t, const Error&)>& damaged) {
   Reader& r = state_->r;
-  const int32_t end = state_->book_end();
+  // A book spread over the files of a table ends where its reads fail:
+  // there, a run of pages that cannot be read ends the index.
+  constexpr int MOST_FAILED_PAGES = 8;
+  state_->open_book();
+  const bool table = has_flag(r, DF_TABLE);
+  const int32_t end = table ? INT32_MAX : state_->book_end();
   for (int16_t id : WORD_INDEXES) {
     if (std::find(state_->info.indexes.begin(), state_->info.indexes.end(), id) == state_->info.indexes.end()) continue;
     state_->open_book();
     int32_t start = find_index(r, id);
     int32_t pages = std::max(r.book.index_page_count, 1);
     bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
-    for (int32_t page = start; page > 0 && page - start < pages; ++page) {
+    int failed = 0;
+    for (int32_t page = start; page > 0 && page - start < pages && failed < MOST_FAILED_PAGES; ++page) {
       // The part's page count is the book's word; the book's end bounds it.
       if (static_cast<int64_t>(page - 1) * PAGE_SIZE >= end) {
         if (damaged) damaged(id, page, Error(ERR_READ, "page " + std::to_string(page) + " lies past the end of the book"));
@@ -345,15 +351,20 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
           take({.index = id, .key = key_text(e.key, reversed), .text = e.text, .heading = e.heading});
         });
         if (!more) break;
+        failed = 0;
       } catch (const Error& e) {
         if (damaged) damaged(id, page, e);
+        ++failed;
       }
     }
   }
 }
 
 Entry Book::entry(int32_t position) {
-  if (position < 0 || position >= state_->book_end()) {
+  state_->open_book();
+  // A book spread over the files of a table ends where its reads fail.
+  bool outside = position < 0 || (!has_flag(state_->r, DF_TABLE) && position >= state_->book_end());
+  if (outside) {
     throw Error(0, "position " + std::to_string(position) + " is outside the book");
   }
   Entry entry;
