@@ -104,7 +104,8 @@ struct Book::State {
   Reader r;
   ThrowingErrors errors;
   BookInfo info;
-  State(const std::string& drive_path, const std::string& book_file, BookInfo book_info)
+  State(const std::string& drive_path, const std::string& book_file, const std::string& file_table,
+        BookInfo book_info)
       : info(std::move(book_info)) {
     r.error_handler = &errors;
     r.settings.drive_path = drive_path;
@@ -114,7 +115,7 @@ struct Book::State {
     // An entry ends at the next item's start on books whose entries carry
     // no end code: never a run into the entries after it.
     r.settings.debug_flags = DF_1F41_BREAK;
-    load_file_table(r, nullptr);
+    load_file_table(r, file_table.empty() ? nullptr : file_table.c_str());
   }
   ~State() { close_book_files(r); }
 
@@ -441,20 +442,7 @@ Disc Disc::open(const std::string& drive_path) {
   std::string drive = drive_path;
   normalise_drive_path(drive, false);
   disc.books_ = read_catalog_info(drive);
-  for (BookInfo& info : disc.books_) {
-    // A book that cannot be read is still listed, without parts: opening
-    // it for reading gives its error.
-    try {
-      Book book = disc.book(info.number);
-      info.indexes = book_indexes(book.state_->r);
-    } catch (const Error&) {
-      continue;
-    }
-    for (int id : info.indexes) {
-      if (id == index::MENU) info.has_menu = true;
-      if (id == index::COPYRIGHT) info.has_copyright = true;
-    }
-  }
+  for (size_t n = 0; n < disc.books_.size(); ++n) disc.read_parts(n, false);
   return disc;
 }
 
@@ -465,13 +453,35 @@ Disc Disc::open_book_file(const std::string& path) {
   BookInfo info;
   info.title = path;
   disc.books_.push_back(info);
-  Book book = disc.book(0);
-  disc.books_[0].indexes = book_indexes(book.state_->r);
-  for (int id : disc.books_[0].indexes) {
-    if (id == index::MENU) disc.books_[0].has_menu = true;
-    if (id == index::COPYRIGHT) disc.books_[0].has_copyright = true;
-  }
+  disc.read_parts(0, true);
   return disc;
+}
+
+Disc Disc::open_with_file_table(const std::string& drive_path, const std::string& table) {
+  Disc disc;
+  disc.path_ = drive_path;
+  disc.file_table_ = table;
+  BookInfo info;
+  info.title = table;
+  info.layout = Layout::heibonsha;
+  disc.books_.push_back(info);
+  disc.read_parts(0, true);
+  return disc;
+}
+
+void Disc::read_parts(size_t n, bool alone) {
+  BookInfo& info = books_[n];
+  try {
+    Book book = this->book(static_cast<int>(n));
+    info.indexes = book_indexes(book.state_->r);
+  } catch (const Error&) {
+    if (alone) throw;
+    return;
+  }
+  for (int id : info.indexes) {
+    if (id == index::MENU) info.has_menu = true;
+    if (id == index::COPYRIGHT) info.has_copyright = true;
+  }
 }
 
 Book Disc::book(int number) const {
@@ -479,8 +489,8 @@ Book Disc::book(int number) const {
     throw Error(0, "no book " + std::to_string(number) + " on " + path_);
   }
   auto n = static_cast<size_t>(number);
-  auto state = single_file_ ? std::make_unique<Book::State>("", path_, books_[n])
-                            : std::make_unique<Book::State>(path_, "", books_[n]);
+  auto state = single_file_ ? std::make_unique<Book::State>("", path_, "", books_[n])
+                            : std::make_unique<Book::State>(path_, "", file_table_, books_[n]);
   return Book(std::move(state));
 }
 

@@ -370,6 +370,22 @@ TEST(Library, EbAndHeibonshaDiscs) {
   EXPECT_EQ(sekai.books()[0].layout, yomido::Layout::heibonsha);
   EXPECT_EQ(yomido::plain_text(sekai.book(0).entry(2048).nodes), "本文");
   EXPECT_EQ(yomido::plain_text(sekai.book(0).menu()->nodes), "目次\n");
+
+  // The same book through a file-definition table of two files.
+  fs::path split = dir.path / "split";
+  write(split / "one", book.substr(0, 2048));
+  write(split / "two", book.substr(2048));
+  write(dir.path / "table", "0,\tone\n1,\ttwo\n");
+  yomido::Disc table = yomido::Disc::open_with_file_table(split.string(), (dir.path / "table").string());
+  EXPECT_TRUE(table.books()[0].has_menu);
+  EXPECT_EQ(yomido::plain_text(table.book(0).entry(2048).nodes), "本文");
+  try {
+    yomido::Disc::open_with_file_table(split.string(), (dir.path / "missing").string());
+    ADD_FAILURE() << "no error";
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 10);
+  }
+  EXPECT_THROW(yomido::Disc::open_book_file((dir.path / "missing").string()), yomido::Error);
 }
 
 TEST(Library, Errors) {
