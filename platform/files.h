@@ -60,7 +60,10 @@ class BlockBudget {
   // larger book is read block by block instead (on a large book a map with
   // its pages dropped now and then cost more in faults than the reads).
   static constexpr size_t MAP_LIMIT = size_t{8} << 20;
-  bool may_map(size_t bytes) const { return bytes <= MAP_LIMIT - mapped_; }
+  // A smaller file is read block by block too: it takes a few reads at
+  // most, and a map costs two system calls and a fault of its own.
+  static constexpr size_t MAP_LEAST = size_t{64} << 10;
+  bool may_map(size_t bytes) const { return bytes >= MAP_LEAST && bytes <= MAP_LIMIT - mapped_; }
   void map(size_t bytes) { mapped_ += bytes; }
   void unmap(size_t bytes) { mapped_ -= bytes; }
   size_t mapped() const { return mapped_; }

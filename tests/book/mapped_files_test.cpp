@@ -2,7 +2,7 @@
 // starts off a page boundary; a file cut below its map (before a read, or
 // while another thread reads) gives short reads as the file now is, never a
 // bus error; a bus error that is not a copy's still ends the program; the
-// maps of one budget stay within its limit.
+// maps of one budget stay within its limit, and small files are not mapped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,14 +34,14 @@ int byte_at(ReadFile& f, size_t at) {
 
 TEST(MappedFiles, AWindowOffAPageBoundaryGivesItsBytesAndNoMore) {
   TempDir d;
-  std::string bytes = pattern(40000);
+  std::string bytes = pattern(200000);
   BlockBudget budget;
   struct Case {
     int64_t offset, length, readable;
   } cases[] = {
-      {5001, 3000, 3000},    // inside the file
-      {12345, 50000, 27655}, // running past the file's end: the file's part
-      {0, -1, 40000},        // the whole file
+      {5001, 100000, 100000},   // inside the file
+      {12345, 300000, 187655},  // running past the file's end: the file's part
+      {0, -1, 200000},          // the whole file
   };
   for (const Case& c : cases) {
     ReadFile f(open_exact_fd(d.write("f", bytes)), FileWindow{c.offset, c.length}, false, &budget);
@@ -55,7 +55,7 @@ TEST(MappedFiles, AWindowOffAPageBoundaryGivesItsBytesAndNoMore) {
 
 TEST(MappedFiles, AFileCutBelowItsMapGivesWhatItNowHolds) {
   TempDir d;
-  constexpr size_t blocks = 16;
+  constexpr size_t blocks = 64;
   std::string bytes = pattern(blocks * ReadFile::BLOCK);
   std::string path = d.write("f", bytes);
   BlockBudget budget;
@@ -108,7 +108,7 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
 // that a cut file no longer holds still ends the program.
 TEST(MappedFilesDeathTest, ABusErrorOutsideACopyStillEndsTheProgram) {
   TempDir d;
-  std::string path = d.write("f", pattern(4 * ReadFile::BLOCK));
+  std::string path = d.write("f", pattern(64 * ReadFile::BLOCK));
   EXPECT_EXIT(
       {
         ReadFile f(open_exact_fd(path));  // installs the handler
@@ -132,8 +132,13 @@ TEST(MappedFiles, TheMapsOfOneBudgetStayWithinItsLimit) {
   ReadFile second(open_exact_fd(d.write("b", half)), false, &budget);
   EXPECT_EQ(budget.mapped(), one);  // no room: read block by block
   EXPECT_EQ(byte_at(second, half.size() - 1), 'x');
-  ReadFile large(open_exact_fd(d.write("c", std::string(BlockBudget::MAP_LIMIT + 1, 'y'))));
+  BlockBudget other;
+  ReadFile large(open_exact_fd(d.write("c", std::string(BlockBudget::MAP_LIMIT + 1, 'y'))), false, &other);
+  EXPECT_EQ(other.mapped(), 0u);
   EXPECT_EQ(byte_at(large, BlockBudget::MAP_LIMIT), 'y');
+  ReadFile small(open_exact_fd(d.write("d", std::string(BlockBudget::MAP_LEAST - 1, 'z'))), false, &other);
+  EXPECT_EQ(other.mapped(), 0u);
+  EXPECT_EQ(byte_at(small, 0), 'z');
 }
 
 }  // namespace
