@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -104,22 +105,34 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
   EXPECT_GT(given, 0u);
 }
 
-// The handler passes on a bus error that no copy caused: touching a page
-// that a cut file no longer holds still ends the program.
+// Reads a mapped file (which installs the handler), then touches a page of
+// another map of it that the file no longer holds; returns only if the
+// fault was swallowed.
+void touch_a_cut_page(const TempDir& d) {
+  std::string path = d.write("f", pattern(64 * ReadFile::BLOCK));
+  ReadFile f(open_exact_fd(path));
+  byte_at(f, 0);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  auto* page = static_cast<volatile unsigned char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+  ::truncate(path.c_str(), 0);
+  (void)page[4096];
+}
+
+// The handler passes on a bus error that no copy caused: the program still
+// ends by it, or through the handler that was there before (a sanitizer's).
 TEST(MappedFilesDeathTest, ABusErrorOutsideACopyStillEndsTheProgram) {
   TempDir d;
-  std::string path = d.write("f", pattern(64 * ReadFile::BLOCK));
+#if defined(__SANITIZE_ADDRESS__)
+  auto ended = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
+#else
+  auto ended = testing::KilledBySignal(SIGBUS);
+#endif
   EXPECT_EXIT(
       {
-        ReadFile f(open_exact_fd(path));  // installs the handler
-        byte_at(f, 0);
-        int fd = ::open(path.c_str(), O_RDONLY);
-        auto* page = static_cast<volatile unsigned char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
-        ::truncate(path.c_str(), 0);
-        (void)page[4096];
+        touch_a_cut_page(d);
         std::_Exit(0);
       },
-      testing::KilledBySignal(SIGBUS), "");
+      ended, "");
 }
 
 TEST(MappedFiles, TheMapsOfOneBudgetStayWithinItsLimit) {
