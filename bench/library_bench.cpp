@@ -88,7 +88,7 @@ int main() {
   std::printf("| searches and the entries of hits | %.3f s  | %.1f us    |\n", both, both / words.size() * 1e6);
   std::printf("|   searches alone                 | %.3f s  | %.1f us    |\n", alone, alone / words.size() * 1e6);
   if (floors.empty()) {
-    std::printf("\nno floor: floor.c was not found beside the sources (../shared/bench/floor.c)\n");
+    std::printf("\nno floor: ../shared/bench/floor.c was not found beside the sources, or no C compiler\n");
     return 0;
   }
   double least = yomido::bench::median(floors);

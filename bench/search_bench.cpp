@@ -279,7 +279,7 @@ int main() {
   std::printf("\nmedians of %d batch runs and %d process runs; output of %.1f MB for the items\n", batch_runs,
               process_runs, item_bytes / 1e6);
   if (FLOOR.empty())
-    std::printf("no floor: floor.c was not found beside the sources (../shared/bench/floor.c)\n");
+    std::printf("no floor: ../shared/bench/floor.c was not found beside the sources, or no C compiler\n");
   std::printf("the same bytes with one call per read: searches %s, items %s; the UTF-8 batch as its conversion: %s\n",
               same_searches ? "yes" : "NO", same_items ? "yes" : "NO", same_utf8 ? "yes" : "NO");
   return same_searches && same_items ? 0 : 1;
