@@ -7,9 +7,7 @@
 //    items read with one system call per byte or word;
 //  - the peak memory of the batch.
 // The book is written into the build directory when it is missing.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "bench/measured_run.h"
 #include "platform/codeconv.h"
 
 namespace {
@@ -38,6 +37,9 @@ const std::string WORK_DIR = BENCH_DIR + "/work";
 const std::string READER = YOMIDO_BENCH_READER;
 const std::string ONE_CALL_READER = YOMIDO_BENCH_ONE_CALL_READER;
 const std::string MEASURE = YOMIDO_BENCH_MEASURE;
+// The least work of the same searches (floor.c of the shared benchmarks),
+// empty when it was not there to build.
+const std::string FLOOR = YOMIDO_BENCH_FLOOR;
 
 constexpr size_t SEARCHES = 10000;
 constexpr size_t ITEMS = 20000;
@@ -48,12 +50,8 @@ int repeats(const char* variable, int fallback) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-struct Run {
-  double seconds = 0;  // wall time
-  long max_rss_kb = 0;
-  int status = -1;
-  double cpu = 0;  // user and system time
-};
+using Run = yomido::bench::MeasuredRun;
+using yomido::bench::median;
 
 // Runs a program with the book's environment, standard input and output
 // from and to the files given, through the measuring helper: its wall time,
@@ -61,44 +59,8 @@ struct Run {
 // The console code is Shift-JIS (nothing converted) unless told otherwise.
 Run run(const std::string& program, const std::vector<std::string>& args, const std::string& in,
         const std::string& out, const std::string& err = "/dev/null", const std::string& code = "SJIS") {
-  const std::string report = WORK_DIR + "/report";
-  std::vector<std::string> env_text = {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=" + code, "PATH=/usr/bin:/bin"};
-  std::vector<char*> argv, envp;
-  argv.push_back(const_cast<char*>(MEASURE.c_str()));
-  argv.push_back(const_cast<char*>(report.c_str()));
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  if (posix_spawn(&pid, MEASURE.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    std::perror(MEASURE.c_str());
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Run result;
-  std::ifstream measured(report);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !(measured >> result.seconds >> result.max_rss_kb >> result.status >> result.cpu)) {
-    std::fprintf(stderr, "bench_search: cannot measure %s\n", program.c_str());
-    std::exit(1);
-  }
-  return result;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  yomido::bench::Program p{program, args, {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=" + code, "PATH=/usr/bin:/bin"}};
+  return yomido::bench::measured_run(MEASURE, WORK_DIR + "/report", p, in, out, err);
 }
 
 std::string contents(const std::string& path) {
@@ -214,8 +176,8 @@ int main() {
               cores());
   std::fflush(stdout);
 
-  // The search batch.
-  std::vector<double> batch_times, batch_cpu;
+  // The search batch, in turn with the floor on the same words.
+  std::vector<double> batch_times, batch_cpu, floor_times;
   long batch_rss = 0;
   for (int i = 0; i < batch_runs; ++i) {
     Run r = run(READER, {"--"}, searches, WORK_DIR + "/searches.out", WORK_DIR + "/searches.err");
@@ -223,6 +185,11 @@ int main() {
     batch_times.push_back(r.seconds);
     batch_cpu.push_back(r.cpu);
     batch_rss = std::max(batch_rss, r.max_rss_kb);
+    if (!FLOOR.empty()) {
+      Run f = run(FLOOR, {BOOK_DIR + "/bench/data/honmon"}, searches, WORK_DIR + "/floor.out");
+      check(f, "the floor");
+      floor_times.push_back(f.seconds);
+    }
   }
   Run slow = run(ONE_CALL_READER, {"--"}, searches, WORK_DIR + "/searches-one-call.out",
                  WORK_DIR + "/searches-one-call.err");
@@ -286,11 +253,16 @@ int main() {
   rows.push_back({"  processor time", fixed(median(batch_cpu), 3) + " s", fixed(slow.cpu, 2) + " s",
                   fixed(slow.cpu / median(batch_cpu), 1) + "x less", ""});
   rows.push_back({"  per search", fixed(batch / SEARCHES * 1e6, 1) + " us", "", "", "< 20 us"});
+  if (!floor_times.empty()) {
+    double least = median(floor_times);
+    rows.push_back({"  against the floor", fixed(batch, 3) + " s", fixed(least, 3) + " s, floor.c",
+                    fixed(batch / least, 2) + "x", "<= 1.5x"});
+  }
   rows.push_back({"  the batch in UTF-8 (CDCODE)", fixed(batch_utf8, 3) + " s", fixed(batch, 3) + " s, Shift-JIS",
                   fixed(batch_utf8 / batch, 2) + "x", ""});
   rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search / start_true, 2) + "x",
-                  "< 3x"});
+                  "<= 1.2x"});
   rows.push_back({"  processor time", fixed(median(one_cpu) * 1e3, 3) + " ms",
                   fixed(median(truth_cpu) * 1e3, 3) + " ms, /bin/true",
                   fixed(median(one_cpu) / median(truth_cpu), 2) + "x", ""});
@@ -306,6 +278,8 @@ int main() {
   print_table(rows);
   std::printf("\nmedians of %d batch runs and %d process runs; output of %.1f MB for the items\n", batch_runs,
               process_runs, item_bytes / 1e6);
+  if (FLOOR.empty())
+    std::printf("no floor: ../shared/bench/floor.c was not found beside the sources, or no C compiler\n");
   std::printf("the same bytes with one call per read: searches %s, items %s; the UTF-8 batch as its conversion: %s\n",
               same_searches ? "yes" : "NO", same_items ? "yes" : "NO", same_utf8 ? "yes" : "NO");
   return same_searches && same_items ? 0 : 1;

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/guarded_copy.h"
 #include "platform/iso_image.h"
 
 namespace yomido {
@@ -225,10 +227,12 @@ ReadFile::ReadFile(int fd, FileWindow window, bool one_call_per_read, BlockBudge
     : fd_(fd), one_call_(one_call_per_read), window_(window), budget_(budget ? budget : &own_budget_) {
   if (window_.offset < 0) window_.offset = 0;
   if (one_call_ && window_.offset != 0) ::lseek(fd_, static_cast<off_t>(window_.offset), SEEK_SET);
+  if (!one_call_) map_file();
 }
 
 ReadFile::~ReadFile() {
   budget_->give_back(held_.size());
+  unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -293,6 +297,49 @@ ReadFile::Block& ReadFile::slot_for(int64_t start) {
   return *held_[slot];
 }
 
+void ReadFile::map_file() {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  int64_t length = static_cast<int64_t>(st.st_size) - window_.offset;
+  if (window_.length >= 0) length = std::min(length, window_.length);
+  if (length <= 0) return;
+  int64_t page = ::sysconf(_SC_PAGESIZE);
+  int64_t from = window_.offset - window_.offset % page;
+  size_t bytes = static_cast<size_t>(window_.offset - from + length);
+  if (!budget_->may_map(bytes)) return;
+  void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(from));
+  if (base == MAP_FAILED) return;
+  budget_->map(bytes);
+  map_base_ = base;
+  map_length_ = bytes;
+  map_ = static_cast<const unsigned char*>(base) + (window_.offset - from);
+  mapped_ = length;
+}
+
+void ReadFile::unmap() {
+  if (map_base_) {
+    ::munmap(map_base_, map_length_);
+    budget_->unmap(map_length_);
+  }
+  map_base_ = nullptr;
+  map_ = nullptr;
+  mapped_ = 0;
+}
+
+ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {
+  if (map_ && needed < mapped_) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), mapped_ - start));
+    if (copy_from_map(dst, map_ + start, n)) return static_cast<ssize_t>(n);
+    // The file was cut below its map: from now on it is read as it is.
+    unmap();
+  }
+  ssize_t got;
+  do {
+    got = ::pread(fd_, dst, want, static_cast<off_t>(window_.offset + start));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
 size_t ReadFile::readable(int64_t at, size_t n) const {
   if (window_.length < 0) return n;
   if (at >= window_.length) return 0;
@@ -313,11 +360,7 @@ bool ReadFile::fill(int64_t at) {
   }
   size_t want = readable(start, BLOCK);
   ssize_t got = 0;
-  if (want > 0) {
-    do {
-      got = ::pread(fd_, b.bytes, want, static_cast<off_t>(window_.offset + start));
-    } while (got < 0 && errno == EINTR);
-  }
+  if (want > 0) got = read_block(b.bytes, start, want, at);
   b.start = start;
   b.len = got > 0 ? static_cast<size_t>(got) : 0;
   block_len_ = b.len;

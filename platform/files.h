@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace yomido {
 
 // The name on disk that a DOS-style lookup finds for a path: every component
@@ -53,8 +55,22 @@ class BlockBudget {
   void give_back(size_t blocks) { held_ -= blocks; }
   size_t held() const { return held_; }
 
+  // Files mapped whole, 8 MB of them together at most: every page of a map
+  // that a search touched stays among the process's resident pages, so a
+  // larger book is read block by block instead (on a large book a map with
+  // its pages dropped now and then cost more in faults than the reads).
+  static constexpr size_t MAP_LIMIT = size_t{8} << 20;
+  // A smaller file is read block by block too: it takes a few reads at
+  // most, and a map costs two system calls and a fault of its own.
+  static constexpr size_t MAP_LEAST = size_t{64} << 10;
+  bool may_map(size_t bytes) const { return bytes >= MAP_LEAST && bytes <= MAP_LIMIT - mapped_; }
+  void map(size_t bytes) { mapped_ += bytes; }
+  void unmap(size_t bytes) { mapped_ -= bytes; }
+  size_t mapped() const { return mapped_; }
+
  private:
   size_t held_ = 0;
+  size_t mapped_ = 0;
 };
 
 // Opens a file of a book through the DOS-style lookup. When a leading part
@@ -77,7 +93,11 @@ struct FileWindow {
 // mode a read costs a system call only when it needs a block that is not
 // held (a few blocks are kept, so that the pages every search passes
 // through, the index directory and the upper index pages, stay); seek and
-// tell never cost one. In the one-call-per-read mode every read,
+// tell never cost one. A regular file (or a window of one) is mapped
+// read-only as it is when opened, and blocks within the map are copied
+// from it with no system call at all; bytes past the map (the file grew)
+// are read, and a file cut below its map is read from then on, as its
+// bytes are now. In the one-call-per-read mode every read,
 // seek and tell is one system call (the benchmark's point of comparison).
 // Both modes give the same positions and results.
 //
@@ -150,6 +170,14 @@ class ReadFile {
   };
 
   bool fill(int64_t at);
+  // Up to `want` bytes of the window from `start` into dst, from the map
+  // where it holds the byte `needed`, else by a read (the bytes past the
+  // map); the count that came, -1 on error.
+  ssize_t read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed);
+
+  // Maps the file when the budget has room for it whole.
+  void map_file();
+  void unmap();
   // The slot that the block at `start` goes into: the one that holds it
   // already, a new one, or the first the clock hand finds unused.
   Block& slot_for(int64_t start);
@@ -164,6 +192,13 @@ class ReadFile {
   int64_t block_start_ = 0;  // file position of block_[0]
   size_t block_len_ = 0;     // bytes of block_ that hold file data
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
+  // The map: map_[0] is the window's first byte, mapped_ bytes of the
+  // window are in it; map_base_ and map_length_ are what was mapped (from a
+  // page boundary). Null when the file is not mapped.
+  const unsigned char* map_ = nullptr;
+  int64_t mapped_ = 0;
+  void* map_base_ = nullptr;
+  size_t map_length_ = 0;
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.

@@ -20,9 +20,10 @@ bool past_range(int cmp) { return cmp <= -2; }
 // upper pages to the first child whose keys may hold it. 0 when the key
 // sorts after every entry, or the index is damaged (a page twice, too deep).
 int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
-  std::unordered_set<int32_t> visited;
+  int32_t visited[MAX_WALK_DEPTH + 1];
   for (int depth = 0; depth <= MAX_WALK_DEPTH; ++depth) {
-    if (!visited.insert(page).second) return 0;
+    if (std::find(visited, visited + depth, page) != visited + depth) return 0;
+    visited[depth] = page;
     seek_page(r, page);
     PageKind kind = page_kind(cdbyte(r));
     if (kind == PageKind::leaf || kind == PageKind::grouped) return page;
@@ -31,6 +32,8 @@ int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
     unsigned count = cdword(r);
     int32_t child = 0;
     for (unsigned i = 0; i < count && child == 0; ++i) {
+      i += pass_upper_entries(r, static_cast<size_t>(key_length) + 4, count - i, key);
+      if (i == count) break;
       int cmp = compare_entry(r, key_length, key);
       auto entry_child = static_cast<int32_t>(cddword(r));
       if (cmp <= 1) child = entry_child;
@@ -48,6 +51,11 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<boo
   cdbyte(r);
   unsigned count = cdword(r);
   for (unsigned i = 0; i < count; ++i) {
+    if (kind == PageKind::leaf) {
+      // Entries that the key sorts after are neither taken nor the end.
+      i += pass_leaf_entries(r, count - i, normal);
+      if (i == count) break;
+    }
     int type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
     if (type == entry::GROUP_HEAD) {
       int length = cdbyte(r);

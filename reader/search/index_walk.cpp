@@ -56,41 +56,6 @@ const unsigned char* entries_in_place(Reader& r, size_t* available) {
   return cd_held(r, available);
 }
 
-// Passes over the leading entries of an upper page, of `size` bytes each,
-// that the key sorts after: what the walk does with them, in place. Returns
-// how many, at most `left`.
-unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key) {
-  size_t available;
-  const unsigned char* p = entries_in_place(r, &available);
-  if (!p) return 0;
-  size_t key_length = size - 4;
-  auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
-  unsigned n = 0;
-  for (; n < most; ++n, p += size) {
-    if (compare_key(key, p, key_length) <= 1) break;
-  }
-  cd_skip(r, static_cast<int32_t>(n * size));
-  return n;
-}
-
-// The same for the leading entries of a leaf page that the key sorts after.
-unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
-  size_t available;
-  const unsigned char* p = entries_in_place(r, &available);
-  if (!p) return 0;
-  const unsigned char* start = p;
-  unsigned n = 0;
-  for (; n < left; ++n) {
-    size_t length = available > 0 ? p[0] : 0;
-    size_t size = 1 + length + 2 * REFERENCE_SIZE;
-    if (available < size || compare_key(key, p + 1, length) <= 0) break;
-    p += size;
-    available -= size;
-  }
-  cd_skip(r, static_cast<int32_t>(p - start));
-  return n;
-}
-
 void trace_count(Reader& r, unsigned count) {
   if (debug_on(r)) r.io.output().printf(SJ("%d エントリ\n").c_str(), static_cast<int>(count));
 }
@@ -390,6 +355,37 @@ bool page_in_book(Reader& r, int32_t page) {
 }
 
 }  // namespace
+
+unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key) {
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  size_t key_length = size - 4;
+  auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
+  unsigned n = 0;
+  for (; n < most; ++n, p += size) {
+    if (compare_key(key, p, key_length) <= 1) break;
+  }
+  cd_skip(r, static_cast<int32_t>(n * size));
+  return n;
+}
+
+unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  const unsigned char* start = p;
+  unsigned n = 0;
+  for (; n < left; ++n) {
+    size_t length = available > 0 ? p[0] : 0;
+    size_t size = 1 + length + 2 * REFERENCE_SIZE;
+    if (available < size || compare_key(key, p + 1, length) <= 0) break;
+    p += size;
+    available -= size;
+  }
+  cd_skip(r, static_cast<int32_t>(p - start));
+  return n;
+}
 
 PageKind page_kind(int page_id) {
   switch (page_id) {

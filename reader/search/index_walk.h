@@ -22,6 +22,14 @@ inline constexpr int MAX_WALK_DEPTH = 32;
 // entry, >= 2 after it.
 int compare_entry(Reader& r, int length, const std::string& key);
 
+// Pass over the leading entries that the key sorts after, where the
+// reader's buffer holds them (no debug line, no katakana to fold), moving
+// past them: what a walk does with them, with nothing read per entry.
+// Return how many, at most `left`; 0 when they cannot be passed in place.
+// On an upper page the entries are of `size` bytes each.
+unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key);
+unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key);
+
 // Walks one page and what lies below it (a grouped page also the pages
 // after it): 0 the walk is over, 1 no decision, -1 an error was reported
 // and errors are ignored.
