@@ -1,6 +1,7 @@
 #include "platform/codeconv.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
@@ -50,6 +51,35 @@ constexpr TableEntry sjis_table[] = {
 #include "sjis_table.inc"
 };
 
+// iconv's code point of each CP932 code that it converts to one character
+// of the Basic Multilingual Plane, in the order of the codes.
+struct UnicodeEntry {
+  uint16_t sjis;  // one byte when below 0x100, else two, high byte first
+  uint16_t code_point;
+};
+constexpr UnicodeEntry unicode_table[] = {
+#include "unicode_table.inc"
+};
+
+// No entry: U+FFFF is no character, and FFFF no CP932 code.
+constexpr uint16_t ABSENT = 0xFFFF;
+
+// Both tables by their key, for a lookup in one step.
+constexpr std::array<uint16_t, 0x10000> code_points_by_sjis() {
+  std::array<uint16_t, 0x10000> t{};
+  t.fill(ABSENT);
+  for (const UnicodeEntry& e : unicode_table) t[e.sjis] = e.code_point;
+  return t;
+}
+constexpr std::array<uint16_t, 0x10000> sjis_by_code_point() {
+  std::array<uint16_t, 0x10000> t{};
+  t.fill(ABSENT);
+  for (const TableEntry& e : sjis_table) t[e.code_point] = e.sjis;
+  return t;
+}
+constexpr std::array<uint16_t, 0x10000> CODE_POINT_OF = code_points_by_sjis();
+constexpr std::array<uint16_t, 0x10000> SJIS_OF = sjis_by_code_point();
+
 // The next character of well-formed UTF-8 in the Basic Multilingual Plane,
 // and its length; 0 for anything else.
 size_t next_code_point(std::string_view s, size_t i, uint32_t& cp) {
@@ -82,26 +112,14 @@ std::optional<std::string> convert_by_table(std::string_view utf8) {
     uint32_t cp;
     size_t length = next_code_point(utf8, i, cp);
     if (length == 0) return std::nullopt;
-    const TableEntry* end = std::end(sjis_table);
-    const TableEntry* found = std::lower_bound(std::begin(sjis_table), end, cp,
-                                               [](const TableEntry& e, uint32_t c) { return e.code_point < c; });
-    if (found == end || found->code_point != cp) return std::nullopt;
-    if (found->sjis > 0xFF) out += static_cast<char>(found->sjis >> 8);
-    out += static_cast<char>(found->sjis & 0xFF);
+    uint16_t sjis = cp <= 0xFFFF ? SJIS_OF[cp] : ABSENT;
+    if (sjis == ABSENT) return std::nullopt;
+    if (sjis > 0xFF) out += static_cast<char>(sjis >> 8);
+    out += static_cast<char>(sjis & 0xFF);
     i += length;
   }
   return out;
 }
-
-// iconv's code point of each CP932 code that it converts to one character
-// of the Basic Multilingual Plane, in the order of the codes.
-struct UnicodeEntry {
-  uint16_t sjis;  // one byte when below 0x100, else two, high byte first
-  uint16_t code_point;
-};
-constexpr UnicodeEntry unicode_table[] = {
-#include "unicode_table.inc"
-};
 
 void append_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -126,11 +144,9 @@ std::optional<std::string> convert_sjis_by_table(std::string_view sjis) {
     bool two = (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0;
     if (two && i + 1 >= sjis.size()) return std::nullopt;
     uint16_t code = two ? static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1])) : lead;
-    const UnicodeEntry* end = std::end(unicode_table);
-    const UnicodeEntry* found = std::lower_bound(std::begin(unicode_table), end, code,
-                                                 [](const UnicodeEntry& e, uint16_t c) { return e.sjis < c; });
-    if (found == end || found->sjis != code) return std::nullopt;
-    append_utf8(out, found->code_point);
+    uint16_t cp = CODE_POINT_OF[code];
+    if (cp == ABSENT) return std::nullopt;
+    append_utf8(out, cp);
     i += two ? 2 : 1;
   }
   return out;
