@@ -1,0 +1,144 @@
+#include "export/export_book.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "export/entry_list.h"
+#include "export/gaiji_names.h"
+#include "export/jsonl_writer.h"
+#include "export/output_file.h"
+#include "export/progress.h"
+#include "export/yomitan_writer.h"
+#include "yomido/yomido.h"
+
+namespace yomido::exporter {
+namespace {
+
+// Reasons that end an export before anything is complete.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Messages {
+ public:
+  explicit Messages(FILE* err) : err_(err) {}
+  void say(const std::string& text) {
+    if (progress_) progress_->interrupt();
+    std::fprintf(err_, "yomido-export: %s\n", text.c_str());
+  }
+  void watch(Progress* progress) { progress_ = progress; }
+
+ private:
+  FILE* err_;
+  Progress* progress_ = nullptr;
+};
+
+std::string plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string skipped_line(size_t entries, size_t ranges) {
+  std::string line = "skipped ";
+  if (entries) line += plural(entries, "damaged entry", "damaged entries");
+  if (entries && ranges) line += " and ";
+  if (ranges) line += plural(ranges, "unreadable index range", "unreadable index ranges");
+  return line;
+}
+
+Book open_book(const Options& options) {
+  Disc disc = [&] {
+    try {
+      return Disc::open(options.drive);
+    } catch (const Error& e) {
+      throw Failure(options.drive + ": " + e.what());
+    }
+  }();
+  if (static_cast<size_t>(options.book) >= disc.books().size()) {
+    throw Failure(options.drive + ": no book " + std::to_string(options.book) + " (the disc has " +
+                  plural(disc.books().size(), "book", "books") + ")");
+  }
+  Book book = disc.book(options.book);
+  if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
+  return book;
+}
+
+std::string output_path(const Options& options, const BookInfo& info) {
+  if (!options.output.empty()) return options.output;
+  if (options.format == Format::yomitan) return info.directory.empty() ? "book.zip" : info.directory + ".zip";
+  return "";
+}
+
+std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book,
+                                          const GaijiNames& gaiji) {
+  switch (options.format) {
+    case Format::jsonl: return std::make_unique<JsonlWriter>(stream, gaiji);
+    case Format::text: return std::make_unique<TextWriter>(stream, gaiji);
+    case Format::yomitan:
+      file->close_stream();
+      return std::make_unique<YomitanWriter>(file->temporary_path(), book, gaiji);
+  }
+  return nullptr;
+}
+
+int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
+  GaijiNames gaiji;
+  if (!options.gaiji_map.empty()) {
+    try {
+      gaiji.load_map(options.gaiji_map);
+    } catch (const std::exception& e) {
+      throw Failure(e.what());
+    }
+  }
+  Book book = open_book(options);
+  EntryList list = list_index_entries(book, gaiji, [&](const std::string& message) {
+    messages.say(message + " (skipped)");
+  });
+  if (list.entries.empty() && list.unreadable_ranges > 0) {
+    throw Failure(book.info().title + ": no index of the book could be read");
+  }
+
+  std::string path = output_path(options, book.info());
+  std::optional<OutputFile> file;
+  if (!path.empty()) file.emplace(path);
+  FILE* stream = file ? file->stream() : out;
+  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book, gaiji);
+
+  Progress progress(err, list.entries.size());
+  messages.watch(&progress);
+  size_t skipped = 0;
+  writer->begin(book.info(), list);
+  for (const ListedEntry& listed : list.entries) {
+    try {
+      Entry entry = book.entry(listed.position);
+      writer->entry(listed, entry);
+    } catch (const Error& e) {
+      ++skipped;
+      messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
+    }
+    progress.advance();
+  }
+  writer->finish();
+  if (file) file->commit();
+  progress.finish();
+  messages.watch(nullptr);
+  if (skipped || list.unreadable_ranges) messages.say(skipped_line(skipped, list.unreadable_ranges));
+  return 0;
+}
+
+}  // namespace
+
+int export_book(const Options& options, FILE* out, FILE* err) {
+  Messages messages(err);
+  try {
+    return run_export(options, out, messages, err);
+  } catch (const std::exception& e) {
+    // Failure, a library error outside an entry, a write that failed.
+    messages.watch(nullptr);
+    messages.say(e.what());
+    return 1;
+  }
+}
+
+}  // namespace yomido::exporter
