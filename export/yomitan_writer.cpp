@@ -60,8 +60,8 @@ std::string author_from_notice(const std::string& notice) {
   return out;
 }
 
-YomitanWriter::YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji)
-    : archive_path_(std::move(archive_path)), book_(book), gaiji_(gaiji) {}
+YomitanWriter::YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji, size_t terms_per_bank)
+    : archive_path_(std::move(archive_path)), book_(book), gaiji_(gaiji), terms_per_bank_(terms_per_bank) {}
 
 YomitanWriter::~YomitanWriter() {
   if (bank_) std::fclose(bank_);
@@ -184,7 +184,7 @@ void YomitanWriter::entry(const ListedEntry& listed, const Entry& entry) {
     if (bank_terms_ > 0) std::fputc(',', bank_);
     std::string text = dumped(row);
     std::fwrite(text.data(), 1, text.size(), bank_);
-    if (++bank_terms_ == TERMS_PER_BANK) close_bank();
+    if (++bank_terms_ == terms_per_bank_) close_bank();
   }
 }
 

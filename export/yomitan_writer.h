@@ -38,7 +38,8 @@ std::string author_from_notice(const std::string& notice);
 
 class YomitanWriter : public FormatWriter {
  public:
-  YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji);
+  YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji,
+                size_t terms_per_bank = TERMS_PER_BANK);
   ~YomitanWriter() override;
   void begin(const BookInfo& info, const EntryList& list) override;
   void entry(const ListedEntry& listed, const Entry& entry) override;
@@ -64,6 +65,7 @@ class YomitanWriter : public FormatWriter {
   std::string bank_path_;
   size_t bank_number_ = 0;
   size_t bank_terms_ = 0;
+  size_t terms_per_bank_;
   int64_t sequence_ = 0;
   std::map<std::pair<bool, uint16_t>, std::optional<StoredImage>> gaiji_images_;
   std::map<int32_t, std::optional<StoredImage>> graphics_;
