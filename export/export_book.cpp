@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/entry_list.h"
+#include "export/entry_text.h"
 #include "export/gaiji_names.h"
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
@@ -112,7 +113,14 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   for (const ListedEntry& listed : list.entries) {
     try {
       Entry entry = book.entry(listed.position);
-      writer->entry(listed, entry);
+      if (listed.heading.empty()) {
+        // A heading the index gives no text for: the entry's own keyword.
+        ListedEntry named = listed;
+        named.heading = keyword_heading(entry.nodes, gaiji);
+        writer->entry(named, entry);
+      } else {
+        writer->entry(listed, entry);
+      }
     } catch (const Error& e) {
       ++skipped;
       messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
