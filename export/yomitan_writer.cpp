@@ -48,16 +48,23 @@ std::vector<Term> entry_terms(const ListedEntry& listed) {
 }
 
 std::string author_from_notice(const std::string& notice) {
-  std::string out;
-  size_t from = 0;
-  while (from <= notice.size()) {
+  static const char* const kMarks[] = {"Copyright", "COPYRIGHT", "Ｃｏｐｙｒｉｇｈｔ", "ＣＯＰＹＲＩＧＨＴ", "(C)", "(c)",
+                                       "（Ｃ）", "（ｃ）", "©", "著作権"};
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < notice.size();) {
     size_t end = notice.find('\n', from);
-    std::string line = notice.substr(from, end == std::string::npos ? std::string::npos : end - from);
-    if (!line.empty()) out += (out.empty() ? "" : " ") + line;
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) end = notice.size();
+    if (end > from) lines.push_back(notice.substr(from, end - from));
     from = end + 1;
   }
-  return out;
+  for (const std::string& line : lines) {
+    for (const char* mark : kMarks) {
+      if (line.find(mark) != std::string::npos) return line;
+    }
+  }
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : " ") + line;
+  return all;
 }
 
 YomitanWriter::YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji, size_t terms_per_bank)

@@ -32,8 +32,8 @@ struct Term {
 // kana key of the entry other than the expression (or none).
 std::vector<Term> entry_terms(const ListedEntry& listed);
 
-// The author of index.json from the rights notice's text: its lines joined
-// by spaces.
+// The author of index.json from the rights notice's text: its first line
+// with a copyright mark, else all its lines joined by spaces.
 std::string author_from_notice(const std::string& notice);
 
 class YomitanWriter : public FormatWriter {

@@ -92,8 +92,7 @@ TEST(YomitanArchive, KokugoTermsLinksAndGaiji) {
   json index = json::parse(files.at("index.json"));
   EXPECT_EQ(index["title"], "テスト用国語辞典");
   EXPECT_EQ(index["format"], 3);
-  EXPECT_EQ(index["author"], "テスト用国語辞典 Ｃｏｐｙｒｉｇｈｔ　（Ｃ）　２０２４　ＹＯＭＩＤＯ　ｔｅｓｔ　ｄａｔａ． "
-                             "自由に使ってかまいません。");
+  EXPECT_EQ(index["author"], "Ｃｏｐｙｒｉｇｈｔ　（Ｃ）　２０２４　ＹＯＭＩＤＯ　ｔｅｓｔ　ｄａｔａ．");
 
   std::vector<json> rows = checked_terms(files);
   std::vector<std::pair<std::string, std::string>> terms;
@@ -200,6 +199,19 @@ TEST(YomitanTerms, FromHeadingsAndKeys) {
     for (const Term& t : entry_terms(listed)) terms.emplace_back(t.expression, t.reading);
     EXPECT_EQ(terms, c.terms) << c.heading;
   }
+}
+
+TEST(YomitanIndex, AuthorFromTheRightsNotice) {
+  struct Case {
+    std::string notice, author;
+  };
+  const std::vector<Case> cases = {
+      {"辞典\nCopyright (C) 1995 出版社\n無断転載禁止\n", "Copyright (C) 1995 出版社"},
+      {"辞典\n著作権　出版社\n", "著作権　出版社"},
+      {"出版社\n\n編者\n", "出版社 編者"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(author_from_notice(c.notice), c.author) << c.notice;
 }
 
 // Nodes as the library gives them, for what the freepwing books lack.
