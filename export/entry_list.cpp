@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <iconv.h>
-#include <map>
 #include <set>
 
 #include "export/heading.h"
@@ -19,6 +18,7 @@ namespace {
 constexpr int PREFIX_CLASS = 0x90;
 constexpr int SUFFIX_CLASS = 0x70;
 constexpr size_t HITS_PER_SEARCH = 100000;
+constexpr size_t HEADING_BLOCK = 1 << 20;
 
 bool has_class(const BookInfo& info, int index_class) {
   return std::any_of(info.indexes.begin(), info.indexes.end(), [&](int id) { return (id & 0xF0) == index_class; });
@@ -86,8 +86,74 @@ std::string narrowed(const std::string& utf8) {
   return out;
 }
 
+// Text positions seen: open addressing over a table of twice as many
+// slots as positions, so that a quarter of a million entries cost 2 MB.
+class PositionSet {
+ public:
+  // True when the position was not there before.
+  bool insert(int32_t position) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(position) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == EMPTY) {
+        slots_[i] = position;
+        ++count_;
+        return true;
+      }
+      if (slots_[i] == position) return false;
+    }
+  }
+
+ private:
+  static constexpr int32_t EMPTY = -1;  // text positions are never negative
+  static size_t hash(int32_t p) { return static_cast<size_t>(static_cast<uint32_t>(p) * 2654435761u); }
+  void grow() {
+    std::vector<int32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, EMPTY);
+    count_ = 0;
+    for (int32_t p : old) {
+      if (p != EMPTY) insert(p);
+    }
+  }
+  std::vector<int32_t> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+bool has_word_index(const BookInfo& info) {
+  return has_class(info, PREFIX_CLASS) || has_class(info, SUFFIX_CLASS);
+}
+
+EntryList list_index_entries(Book& book, const GaijiNames& gaiji, const IndexProblem& problem) {
+  PositionSet seen;
+  std::set<std::string> reported;
+  EntryList list;
+  std::vector<SearchMode> modes;
+  if (has_class(book.info(), PREFIX_CLASS)) modes.push_back(SearchMode::prefix);
+  if (has_class(book.info(), SUFFIX_CLASS)) modes.push_back(SearchMode::suffix);
+  for (const std::string& first : jis_characters()) {
+    for (SearchMode mode : modes) {
+      try {
+        search_all(book, first, mode, [&](const Hit& hit) {
+          if (seen.insert(hit.text)) list.add(hit.text, hit.heading_position, heading_text(hit.heading, gaiji));
+        });
+      } catch (const Error& e) {
+        // A damaged page fails every search that passes it: told once.
+        if (reported.insert(e.what()).second) {
+          ++list.unreadable_ranges;
+          problem(std::string(mode == SearchMode::suffix ? "suffix" : "prefix") + " index, keys beginning with " +
+                  first + ": " + e.what());
+        }
+      }
+    }
+  }
+  list.sort();
+  return list;
+}
+
 // The words of the heading that an exact search leads back to the entry.
-std::vector<std::string> confirmed_keys(Book& book, const ListedEntry& entry) {
+std::vector<std::string> entry_keys(Book& book, const ListedEntry& entry) {
   HeadingForms forms = split_heading(entry.heading);
   std::vector<std::string> candidates;
   if (!forms.reading.empty()) candidates.push_back(forms.reading);
@@ -107,52 +173,30 @@ std::vector<std::string> confirmed_keys(Book& book, const ListedEntry& entry) {
   return keys;
 }
 
-}  // namespace
-
-bool has_word_index(const BookInfo& info) {
-  return has_class(info, PREFIX_CLASS) || has_class(info, SUFFIX_CLASS);
+ListedEntry EntryList::at(size_t i) const {
+  return {records_[i].position, records_[i].heading_position, std::string(heading(i)), {}};
 }
 
-EntryList list_index_entries(Book& book, const GaijiNames& gaiji, const IndexProblem& problem) {
-  std::map<int32_t, ListedEntry> found;
-  std::set<std::string> reported;
-  EntryList list;
-  std::vector<SearchMode> modes;
-  if (has_class(book.info(), PREFIX_CLASS)) modes.push_back(SearchMode::prefix);
-  if (has_class(book.info(), SUFFIX_CLASS)) modes.push_back(SearchMode::suffix);
-  for (const std::string& first : jis_characters()) {
-    for (SearchMode mode : modes) {
-      try {
-        search_all(book, first, mode, [&](const Hit& hit) {
-          auto [at, fresh] = found.try_emplace(hit.text);
-          if (!fresh) return;
-          at->second.position = hit.text;
-          at->second.heading_position = hit.heading_position;
-          at->second.heading = heading_text(hit.heading, gaiji);
-        });
-      } catch (const Error& e) {
-        // A damaged page fails every search that passes it: told once.
-        if (reported.insert(e.what()).second) {
-          ++list.unreadable_ranges;
-          problem(std::string(mode == SearchMode::suffix ? "suffix" : "prefix") + " index, keys beginning with " + first + ": " +
-                  e.what());
-        }
-      }
-    }
-  }
-  list.entries.reserve(found.size());
-  for (auto& [position, entry] : found) {
-    entry.keys = confirmed_keys(book, entry);
-    list.entries.push_back(std::move(entry));
-  }
-  return list;
+std::optional<size_t> EntryList::find(int32_t position) const {
+  auto after = std::upper_bound(records_.begin(), records_.end(), position,
+                                [](int32_t p, const Record& r) { return p < r.position; });
+  if (after == records_.begin()) return std::nullopt;
+  return static_cast<size_t>(after - records_.begin() - 1);
 }
 
-const ListedEntry* entry_at(const EntryList& list, int32_t position) {
-  auto after = std::upper_bound(list.entries.begin(), list.entries.end(), position,
-                                [](int32_t p, const ListedEntry& e) { return p < e.position; });
-  if (after == list.entries.begin()) return nullptr;
-  return &*(after - 1);
+void EntryList::add(int32_t position, int32_t heading_position, std::string_view heading) {
+  if (blocks_.empty() || blocks_.back().size() + heading.size() > HEADING_BLOCK) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(HEADING_BLOCK, heading.size()));
+  }
+  std::string& block = blocks_.back();
+  records_.push_back({position, heading_position, static_cast<uint32_t>(blocks_.size() - 1),
+                      static_cast<uint32_t>(block.size()), static_cast<uint32_t>(heading.size())});
+  block += heading;
+}
+
+void EntryList::sort() {
+  std::sort(records_.begin(), records_.end(), [](const Record& a, const Record& b) { return a.position < b.position; });
 }
 
 }  // namespace yomido::exporter

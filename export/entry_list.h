@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/gaiji_names.h"
@@ -19,9 +22,41 @@ struct ListedEntry {
   std::vector<std::string> keys; // index words that reach it, each once
 };
 
-struct EntryList {
-  std::vector<ListedEntry> entries;  // sorted by position
-  size_t unreadable_ranges = 0;      // parts of the indexes that could not be read
+// The entries in book order, kept compact (headings in one block of text)
+// so that a book of hundreds of thousands of entries stays small.
+class EntryList {
+ public:
+  size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  int32_t position(size_t i) const { return records_[i].position; }
+  std::string_view heading(size_t i) const {
+    const Record& r = records_[i];
+    return std::string_view(blocks_[r.block]).substr(r.offset, r.size);
+  }
+  // The entry i with its heading; its keys are left to entry_keys.
+  ListedEntry at(size_t i) const;
+  // The entry whose text holds `position`: the one starting there, else the
+  // nearest one before it; nullopt when none does.
+  std::optional<size_t> find(int32_t position) const;
+
+  // Building: each position once, in any order; then sort().
+  void add(int32_t position, int32_t heading_position, std::string_view heading);
+  void sort();
+
+  size_t unreadable_ranges = 0;  // parts of the indexes that could not be read
+
+ private:
+  struct Record {
+    int32_t position;
+    int32_t heading_position;
+    uint32_t block;  // the headings' block that holds its heading
+    uint32_t offset;
+    uint32_t size;
+  };
+  // Blocks and a deque grow without copying what they hold: no moment
+  // with the list twice in memory.
+  std::deque<Record> records_;
+  std::vector<std::string> blocks_;
 };
 
 // Called with a message for each part of the indexes that cannot be read.
@@ -34,8 +69,7 @@ bool has_word_index(const BookInfo& info);
 // main). Parts of an index that fail to read are reported and left out.
 EntryList list_index_entries(Book& book, const GaijiNames& gaiji, const IndexProblem& problem);
 
-// The entry whose text holds `position`: the one starting there, else the
-// nearest one before it; nullptr when none does.
-const ListedEntry* entry_at(const EntryList& list, int32_t position);
+// The index words that reach an entry, each once.
+std::vector<std::string> entry_keys(Book& book, const ListedEntry& entry);
 
 }  // namespace yomido::exporter

@@ -96,7 +96,7 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   EntryList list = list_index_entries(book, gaiji, [&](const std::string& message) {
     messages.say(message + " (skipped)");
   });
-  if (list.entries.empty() && list.unreadable_ranges > 0) {
+  if (list.empty() && list.unreadable_ranges > 0) {
     throw Failure(book.info().title + ": no index of the book could be read");
   }
 
@@ -106,21 +106,18 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   FILE* stream = file ? file->stream() : out;
   std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book, gaiji);
 
-  Progress progress(err, list.entries.size());
+  Progress progress(err, list.size());
   messages.watch(&progress);
   size_t skipped = 0;
   writer->begin(book.info(), list);
-  for (const ListedEntry& listed : list.entries) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    ListedEntry listed = list.at(i);
     try {
       Entry entry = book.entry(listed.position);
-      if (listed.heading.empty()) {
-        // A heading the index gives no text for: the entry's own keyword.
-        ListedEntry named = listed;
-        named.heading = keyword_heading(entry.nodes, gaiji);
-        writer->entry(named, entry);
-      } else {
-        writer->entry(listed, entry);
-      }
+      // A heading the index gives no text for: the entry's own keyword.
+      if (listed.heading.empty()) listed.heading = keyword_heading(entry.nodes, gaiji);
+      listed.keys = entry_keys(book, listed);
+      writer->entry(listed, entry);
     } catch (const Error& e) {
       ++skipped;
       messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");

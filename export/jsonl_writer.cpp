@@ -68,7 +68,7 @@ void JsonlWriter::write_line(const nlohmann::ordered_json& value) {
   std::fwrite(line.data(), 1, line.size(), out_);
 }
 
-void JsonlWriter::begin(const BookInfo& info, const EntryList& list) { write_line(book_json(info, list.entries.size())); }
+void JsonlWriter::begin(const BookInfo& info, const EntryList& list) { write_line(book_json(info, list.size())); }
 
 void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) { write_line(entry_json(listed, entry, gaiji_)); }
 

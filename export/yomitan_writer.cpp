@@ -169,9 +169,9 @@ std::optional<StoredImage> YomitanWriter::graphic_image(const Node& node) {
 }
 
 std::string YomitanWriter::link_target(int32_t position, const std::string& text) const {
-  if (const ListedEntry* target = entry_at(*list_, position)) {
-    std::vector<Term> terms = entry_terms(*target);
-    if (!terms.empty()) return terms[0].expression;
+  if (auto target = list_->find(position)) {
+    HeadingForms forms = split_heading(std::string(list_->heading(*target)));
+    if (!forms.forms.empty()) return forms.forms[0];
   }
   return text;
 }

@@ -159,7 +159,7 @@ TEST(YomitanArchive, TermBanksSplitAtTheirSize) {
   {
     YomitanWriter writer(dir.file("small.zip"), book, gaiji, 3);
     writer.begin(book.info(), list);
-    for (const ListedEntry& listed : list.entries) writer.entry(listed, book.entry(listed.position));
+    for (size_t i = 0; i < list.size(); ++i) writer.entry(list.at(i), book.entry(list.position(i)));
     writer.finish();
   }
   auto files = unzip(dir.file("small.zip"));
