@@ -67,7 +67,7 @@ Book open_book(const Options& options) {
 
 std::string output_path(const Options& options, const BookInfo& info) {
   if (!options.output.empty()) return options.output;
-  if (options.format == Format::yomitan) return info.directory.empty() ? "book.zip" : info.directory + ".zip";
+  if (options.format == Format::yomitan) return archive_name(info.directory);
   return "";
 }
 
@@ -133,6 +133,12 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
 }
 
 }  // namespace
+
+std::string archive_name(const std::string& directory) {
+  bool plain = !directory.empty() && directory != "." && directory != ".." &&
+               directory.find_first_of("/\\") == std::string::npos && directory[0] != '-';
+  return (plain ? directory : "book") + ".zip";
+}
 
 int export_book(const Options& options, FILE* out, FILE* err) {
   Messages messages(err);

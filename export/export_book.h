@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "export/options.h"
 
@@ -13,5 +14,9 @@ namespace yomido::exporter {
 // 0 when the book was written whole (damaged entries skipped and counted on
 // the last line of `err`), 1 with the reason otherwise.
 int export_book(const Options& options, FILE* out, FILE* err);
+
+// The archive's name when --output gives none: <DIRECTORY>.zip in the
+// current folder, "book.zip" for a directory name that is no plain name.
+std::string archive_name(const std::string& directory);
 
 }  // namespace yomido::exporter

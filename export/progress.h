@@ -16,6 +16,10 @@ class Progress {
  public:
   // Draws on `stream` only when it is a terminal.
   explicit Progress(FILE* stream, size_t total);
+  // A bar left unfinished (the export failed) is cleared.
+  ~Progress() { interrupt(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
   void advance();
   // Ends the bar's line, so that messages after it start on a fresh line.
   void finish();

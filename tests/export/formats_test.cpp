@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "export/entry_html.h"
+#include "export/export_book.h"
 #include "export/jsonl_writer.h"
 #include "export/progress.h"
 
@@ -61,6 +62,14 @@ TEST(EntryHtml, LinesMarginsAndStrayCodes) {
        "<div><sub>2<br>3</sub></div>"},
   };
   for (const Case& c : cases) EXPECT_EQ(entry_html(c.nodes, GaijiNames{}), c.html);
+}
+
+TEST(ArchiveName, PlainDirectoryNamesOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"KOKUGO", "KOKUGO.zip"}, {"", "book.zip"},          {".", "book.zip"},      {"..", "book.zip"},
+      {"../up", "book.zip"},    {"a/b", "book.zip"},       {"a\\b", "book.zip"}, {"-rf", "book.zip"},
+  };
+  for (const auto& [directory, name] : cases) EXPECT_EQ(archive_name(directory), name) << directory;
 }
 
 TEST(ProgressLine, CountsRateAndTimeLeft) {
