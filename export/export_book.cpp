@@ -124,6 +124,7 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
     }
     progress.advance();
   }
+  if (skipped > 0 && skipped == list.size()) throw Failure(book.info().title + ": no entry of the book could be read");
   writer->finish();
   if (file) file->commit();
   progress.finish();

@@ -245,5 +245,31 @@ TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
   EXPECT_EQ(headings, kKokugoHeadings);
 }
 
+// Without its suffix index and with every entry of the prefix index sent
+// outside the book, nothing can be exported: exit 1 and no file.
+TEST(ExportDamaged, NoReadableEntryIsAFailure) {
+  TempDir dir;
+  std::string disc = copy_disc(dir);
+  std::string honmon = disc + "/kokugo/data/honmon";
+  std::string bytes = read_file(honmon).substr(0, 12288);
+  // The leaf page: a 4-byte header whose last two bytes count the entries,
+  // then each entry: key length, key, text and heading positions (6 bytes each).
+  size_t page = 10240;
+  size_t count = static_cast<unsigned char>(bytes[page + 2]) << 8 | static_cast<unsigned char>(bytes[page + 3]);
+  ASSERT_GT(count, 8u);
+  for (size_t at = page + 4, i = 0; i < count; ++i) {
+    size_t key = static_cast<unsigned char>(bytes[at]);
+    bytes[at + 1 + key + 2] = '\x7F';
+    at += 1 + key + 12;
+  }
+  std::ofstream(honmon, std::ios::binary | std::ios::trunc) << bytes;
+
+  RunResult r = exporter({"--output", dir.file("out.jsonl"), disc});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(last_line(r.err), "yomido-export: テスト用国語辞典: no entry of the book could be read");
+  EXPECT_NE(r.err.find("is outside the book (skipped)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.jsonl")));
+}
+
 }  // namespace
 }  // namespace yomido::test
