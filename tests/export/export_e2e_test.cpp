@@ -143,6 +143,21 @@ TEST(ExportText, EntriesSeparatedByABlankLine) {
             "ｓｅａｒｃｈ\n探す、検索する。\n");
 }
 
+// DRIVE as the reader's -D takes it: an ISO 9660 image of the disc (made
+// by genisoimage, upper-case names with versions) gives the same export.
+TEST(ExportDrive, DiscImage) {
+  TempDir dir;
+  std::string iso = dir.file("disc.iso");
+  RunResult made = run({"/usr/bin/genisoimage", {"-quiet", "-o", iso, kDisc}, {}});
+  ASSERT_EQ(made.status, 0) << made.err << " (scripts/setup installs genisoimage)";
+  for (const char* format : {"jsonl", "text"}) {
+    RunResult from_image = exporter({"--format", format, "--book", "1", iso});
+    RunResult from_folder = exporter({"--format", format, "--book", "1", kDisc});
+    EXPECT_EQ(from_image.status, 0) << from_image.err;
+    EXPECT_EQ(from_image.out, from_folder.out) << format;
+  }
+}
+
 TEST(ExportOutput, FileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
   TempDir dir;
   for (const char* format : {"jsonl", "text"}) {
