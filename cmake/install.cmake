@@ -28,3 +28,40 @@ if(TARGET yomido-lite)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${man1}/yomido-lite.1\")
   ")
 endif()
+
+# The library: its headers, the static and the shared library, a CMake
+# package (find_package(yomido), target yomido::yomido) and yomido.pc.
+if(TARGET yomido_static)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/yomido DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS yomido_static yomido_shared EXPORT yomidoTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  set_target_properties(yomido_static PROPERTIES EXPORT_NAME yomido)
+  set_target_properties(yomido_shared PROPERTIES EXPORT_NAME yomido_shared)
+  install(EXPORT yomidoTargets NAMESPACE yomido:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/yomido)
+  include(CMakePackageConfigHelpers)
+  file(WRITE ${PROJECT_BINARY_DIR}/yomidoConfig.cmake
+    "include(\${CMAKE_CURRENT_LIST_DIR}/yomidoTargets.cmake)\n")
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/yomidoConfigVersion.cmake
+    VERSION 0.1.0 COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/yomidoConfig.cmake ${PROJECT_BINARY_DIR}/yomidoConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/yomido)
+  # The prefix is set at install time, so that DESTDIR and --prefix hold.
+  install(CODE "
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pc \"\$ENV{DESTDIR}\${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/yomido.pc\")
+    message(STATUS \"Installing: \${pc}\")
+    file(WRITE \"\${pc}\" \"prefix=\${prefix}
+libdir=\\\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\\\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: yomido
+Description: Reads and searches the books of EB, EPWING and Heibonsha CD-ROMs
+Version: 0.1.0
+Cflags: -I\\\${includedir} -std=c++20
+Libs: -L\\\${libdir} -lyomido
+\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/yomido.pc\")
+  ")
+endif()

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/console_code.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/state.h"
 #include "tools/dmpmake/dmpmake.h"

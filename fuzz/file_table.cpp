@@ -14,7 +14,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/state.h"

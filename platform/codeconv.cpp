@@ -93,12 +93,92 @@ std::optional<std::string> convert_by_table(std::string_view utf8) {
   return out;
 }
 
+// iconv's code point of each CP932 code that it converts to one character
+// of the Basic Multilingual Plane, in the order of the codes.
+struct UnicodeEntry {
+  uint16_t sjis;  // one byte when below 0x100, else two, high byte first
+  uint16_t code_point;
+};
+constexpr UnicodeEntry unicode_table[] = {
+#include "unicode_table.inc"
+};
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The conversion through the table, which is iconv's code by code; nullopt
+// when a code is not in it (iconv then converts the whole text).
+std::optional<std::string> convert_sjis_by_table(std::string_view sjis) {
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2);
+  for (size_t i = 0; i < sjis.size();) {
+    auto lead = static_cast<uint8_t>(sjis[i]);
+    bool two = (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0;
+    if (two && i + 1 >= sjis.size()) return std::nullopt;
+    uint16_t code = two ? static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1])) : lead;
+    const UnicodeEntry* end = std::end(unicode_table);
+    const UnicodeEntry* found = std::lower_bound(std::begin(unicode_table), end, code,
+                                                 [](const UnicodeEntry& e, uint16_t c) { return e.sjis < c; });
+    if (found == end || found->sjis != code) return std::nullopt;
+    append_utf8(out, found->code_point);
+    i += two ? 2 : 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string utf8_to_sjis(std::string_view utf8) {
   if (std::optional<std::string> converted = convert_by_table(utf8)) return *converted;
   return convert(utf8, "CP932", "UTF-8");
 }
-std::string sjis_to_utf8(std::string_view sjis) { return convert(sjis, "UTF-8", "CP932"); }
+std::string sjis_to_utf8(std::string_view sjis) {
+  if (std::optional<std::string> converted = convert_sjis_by_table(sjis)) return *converted;
+  return convert(sjis, "UTF-8", "CP932");
+}
+
+ExactConverter::ExactConverter(const std::string& to, const std::string& from)
+    : cd_(iconv_open(to.c_str(), from.c_str())) {}
+
+ExactConverter::~ExactConverter() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+}
+
+std::optional<std::string> ExactConverter::convert(std::string_view text) {
+  if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  std::string out(text.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(text.data());
+  size_t left = text.size();
+  char* dst = out.data();
+  size_t room = out.size();
+  while (iconv(cd_, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+    if (errno != E2BIG) return std::nullopt;
+    size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    room = out.size() - used;
+  }
+  // A code with shift states ends in its initial state.
+  while (iconv(cd_, nullptr, nullptr, &dst, &room) == static_cast<size_t>(-1)) {
+    if (errno != E2BIG) return std::nullopt;
+    size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    room = out.size() - used;
+  }
+  out.resize(static_cast<size_t>(dst - out.data()));
+  return out;
+}
 
 }  // namespace yomido

@@ -1,6 +1,9 @@
 // Conversions between UTF-8 and Shift-JIS (CP932, the NEC/Windows form).
 #pragma once
 
+#include <iconv.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,22 @@ namespace yomido {
 // Converts with iconv; a character that has no counterpart becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);
 std::string sjis_to_utf8(std::string_view sjis);
+
+// Converts whole texts from one iconv code to another, all or nothing: a
+// text with any byte that is not valid, or any character that the target
+// lacks, gives nullopt. One descriptor serves many short texts.
+class ExactConverter {
+ public:
+  ExactConverter(const std::string& to, const std::string& from);
+  ~ExactConverter();
+  ExactConverter(const ExactConverter&) = delete;
+  ExactConverter& operator=(const ExactConverter&) = delete;
+
+  std::optional<std::string> convert(std::string_view text);
+
+ private:
+  iconv_t cd_;
+};
 
 }  // namespace yomido
 

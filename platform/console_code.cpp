@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/private_characters.h"
+
 namespace yomido {
 namespace {
 
@@ -224,6 +226,31 @@ void OutConverter::reset_state(std::string& out) {
 }
 
 void OutConverter::convert_all(std::string_view in, std::string& out) {
+  if (!private_ || private_->empty()) {
+    convert_run(in, out);
+    return;
+  }
+  // Walks the text character by character: a trail byte may look like a
+  // placeholder's lead byte.
+  size_t run = 0;
+  size_t i = 0;
+  while (i < in.size()) {
+    auto b = static_cast<unsigned char>(in[i]);
+    if (!is_lead(b) || i + 1 == in.size() || !is_trail(static_cast<unsigned char>(in[i + 1]))) {
+      ++i;
+      continue;
+    }
+    if (const std::string* text = private_->text_of(b, static_cast<unsigned char>(in[i + 1]))) {
+      if (i > run) convert_run(in.substr(run, i - run), out);
+      out += *text;
+      run = i + 2;
+    }
+    i += 2;
+  }
+  if (run < in.size()) convert_run(in.substr(run), out);
+}
+
+void OutConverter::convert_run(std::string_view in, std::string& out) {
   if (ascii_passes_) {
     size_t i = 0;
     while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;

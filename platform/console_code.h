@@ -16,6 +16,8 @@
 
 namespace yomido {
 
+class PrivateCharacters;
+
 // The iconv name of the code inside the programs.
 inline constexpr const char* INSIDE_CODE = "CP932";
 
@@ -82,9 +84,14 @@ class OutConverter {
   void finish(std::string& out);
   bool holding() const { return holding_; }
   const std::string& replacement() const { return replacement_; }
+  // The placeholders of `characters` are written as their texts (null:
+  // none are).
+  void use_private_characters(const PrivateCharacters* characters) { private_ = characters; }
 
  private:
   void convert_all(std::string_view sjis, std::string& out);
+  // convert_all for text in which no placeholder stands.
+  void convert_run(std::string_view sjis, std::string& out);
   void reset_state(std::string& out);
 
   iconv_t cd_;
@@ -93,6 +100,7 @@ class OutConverter {
   bool stateless_ = false;     // no shift state to end after a piece
   bool holding_ = false;
   char lead_ = 0;
+  const PrivateCharacters* private_ = nullptr;
 };
 
 // The user's text to Shift-JIS. A text that cannot be converted whole (a

@@ -184,18 +184,30 @@ std::optional<std::string> resolve_dos_path(const std::string& path) {
   return found->path;
 }
 
+int drive_path_error(const std::string& path) {
+  std::optional<Resolved> found = resolve(path);
+  if (!found) return errno;
+  if (found->inside) return 0;
+  std::string place = found->path;
+  while (place.size() > 1 && place.back() == '/') place.pop_back();
+  struct stat st;
+  if (::stat(place.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return ::access(place.c_str(), R_OK | X_OK) == 0 ? 0 : errno;
+  return S_ISREG(st.st_mode) && is_image(place) ? 0 : ENOTDIR;
+}
+
 int open_exact_fd(const std::string& name) {
   int fd = open_read_only(name);
   if (fd < 0) return -1;
   return refuse_directory(fd);
 }
 
-std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read) {
+std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read, BlockBudget* budget) {
   std::optional<Resolved> found = resolve(path);
   if (!found) return nullptr;
   int fd = open_exact_fd(found->path);
   if (fd < 0) return nullptr;
-  if (!found->inside) return std::make_unique<ReadFile>(fd, one_call_per_read);
+  if (!found->inside) return std::make_unique<ReadFile>(fd, one_call_per_read, budget);
   std::optional<ImageFile> file = find_in_image(fd, *found->inside);
   if (!file) {
     int saved = errno;
@@ -203,21 +215,20 @@ std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_p
     errno = saved;
     return nullptr;
   }
-  return std::make_unique<ReadFile>(fd, FileWindow{file->offset, file->length}, one_call_per_read);
+  return std::make_unique<ReadFile>(fd, FileWindow{file->offset, file->length}, one_call_per_read, budget);
 }
 
-ReadFile::ReadFile(int fd, bool one_call_per_read) : ReadFile(fd, FileWindow{}, one_call_per_read) {}
+ReadFile::ReadFile(int fd, bool one_call_per_read, BlockBudget* budget)
+    : ReadFile(fd, FileWindow{}, one_call_per_read, budget) {}
 
-ReadFile::ReadFile(int fd, FileWindow window, bool one_call_per_read)
-    : fd_(fd), one_call_(one_call_per_read), window_(window) {
+ReadFile::ReadFile(int fd, FileWindow window, bool one_call_per_read, BlockBudget* budget)
+    : fd_(fd), one_call_(one_call_per_read), window_(window), budget_(budget ? budget : &own_budget_) {
   if (window_.offset < 0) window_.offset = 0;
   if (one_call_ && window_.offset != 0) ::lseek(fd_, static_cast<off_t>(window_.offset), SEEK_SET);
 }
 
-size_t ReadFile::all_held_ = 0;
-
 ReadFile::~ReadFile() {
-  all_held_ -= held_.size();
+  budget_->give_back(held_.size());
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -261,11 +272,11 @@ ReadFile::Block& ReadFile::slot_for(int64_t start) {
   size_t found = find_place(start);
   if (found != PLACES) return *held_[places_[found].slot];
   size_t slot;
-  bool grow = held_.size() < OWN_BLOCKS || (held_.size() < HELD_BLOCKS && all_held_ < HELD_BLOCKS);
+  bool grow = held_.size() < OWN_BLOCKS || (held_.size() < HELD_BLOCKS && budget_->has_room());
   if (grow) {
     slot = held_.size();
     held_.emplace_back(std::make_unique_for_overwrite<Block>());
-    ++all_held_;
+    budget_->take();
   } else {
     for (;;) {
       slot = hand_;
@@ -347,13 +358,7 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
   } else if (origin == 1) {
     base = tell();
   } else if (origin == 2) {
-    if (window_.length >= 0) {
-      base = window_.length;
-    } else {
-      struct stat st;
-      if (::fstat(fd_, &st) != 0) return -1;
-      base = st.st_size;
-    }
+    base = size();
   } else {
     errno = EINVAL;
     return -1;
@@ -372,6 +377,13 @@ int64_t ReadFile::seek(int64_t offset, int origin) {
   }
   pos_ = target;
   return pos_;
+}
+
+int64_t ReadFile::size() const {
+  if (window_.length >= 0) return window_.length;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 int64_t ReadFile::tell() const {

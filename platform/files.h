@@ -27,13 +27,44 @@ std::optional<std::string> resolve_dos_path(const std::string& path);
 // or -1 with errno set.
 int open_exact_fd(const std::string& name);
 
+// Why a drive path cannot hold a book's files: 0 when it names a directory
+// that can be read (found as the DOS-style lookup finds it), a disc image or
+// a place inside one; otherwise the reason, an errno value.
+int drive_path_error(const std::string& path);
+
 class ReadFile;
+
+// The blocks that a group of open files may hold together: the files of
+// one reader share one budget, so that a book's upper index pages, of all
+// its indexes, stay among the pages that searches pass through, however
+// many files the book has open. Used by one thread at a time, as the
+// reader that owns it.
+class BlockBudget {
+ public:
+  // 1 MB of blocks for all the files of the group together.
+  static constexpr size_t LIMIT = 512;
+
+  BlockBudget() = default;
+  BlockBudget(const BlockBudget&) = delete;
+  BlockBudget& operator=(const BlockBudget&) = delete;
+
+  bool has_room() const { return held_ < LIMIT; }
+  void take() { ++held_; }
+  void give_back(size_t blocks) { held_ -= blocks; }
+  size_t held() const { return held_; }
+
+ private:
+  size_t held_ = 0;
+};
 
 // Opens a file of a book through the DOS-style lookup. When a leading part
 // of the path is a regular file that holds an ISO 9660 image, the rest is
 // looked up inside the image (platform/iso_image.h) and the file is read as
-// a window on the image. nullptr with errno set when there is no such file.
-std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read = false);
+// a window on the image. The file's blocks count against `budget`, which
+// must outlive it; without one the file has a budget of its own. nullptr
+// with errno set when there is no such file.
+std::unique_ptr<ReadFile> open_dos_file(const std::string& path, bool one_call_per_read = false,
+                                        BlockBudget* budget = nullptr);
 
 // The part of a file that a ReadFile reads: `length` bytes from byte
 // `offset` (a file inside a disc image), or, with length -1, the whole file.
@@ -54,14 +85,18 @@ struct FileWindow {
 // end is the file's end, and nothing outside the window is ever read.
 class ReadFile {
  public:
-  // Takes over the descriptor; it is closed with the object.
-  explicit ReadFile(int fd, bool one_call_per_read = false);
-  ReadFile(int fd, FileWindow window, bool one_call_per_read = false);
+  // Takes over the descriptor; it is closed with the object. The blocks
+  // held count against `budget` (which must outlive the file), or against
+  // the file's own budget when none is given.
+  explicit ReadFile(int fd, bool one_call_per_read = false, BlockBudget* budget = nullptr);
+  ReadFile(int fd, FileWindow window, bool one_call_per_read = false, BlockBudget* budget = nullptr);
   ~ReadFile();
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
-  int fd() const { return fd_; }
+  // The file's size in bytes: the window's length, or the whole file's.
+  // -1 when the system cannot tell it.
+  int64_t size() const;
 
   // Reads up to n bytes at the position and moves past them; returns the
   // count that came (fewer at the end of the file or on a read error).
@@ -101,11 +136,9 @@ class ReadFile {
   // of their own (an index leaf, an item, its headings), and a smaller
   // read costs less.
   static constexpr size_t BLOCK = 2048;
-  // Blocks held at most by all open files together (1 MB): a book's
-  // upper index pages, of all its indexes, stay among the pages that
-  // searches pass through. Each file may hold a few more whatever the
-  // others hold.
-  static constexpr size_t HELD_BLOCKS = 512;
+  // Blocks held at most by the files of one budget together; each file
+  // may hold a few more whatever the others hold.
+  static constexpr size_t HELD_BLOCKS = BlockBudget::LIMIT;
   static constexpr size_t OWN_BLOCKS = 16;
 
  private:
@@ -133,8 +166,9 @@ class ReadFile {
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
-  // Blocks that all open files hold.
-  static size_t all_held_;
+  // The budget that held_ counts against: the one given, or own_budget_.
+  BlockBudget own_budget_;
+  BlockBudget* budget_;
 
   // Which slot of held_ holds the block that starts at a position: open
   // addressing with linear probing, never more than half full.

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tools/tblmake/iso9660.h"
+#include "platform/iso9660.h"
 
 namespace yomido {
 namespace {

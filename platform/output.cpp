@@ -26,17 +26,33 @@ OutputStream::OutputStream(FILE* file, bool owned, const std::string& code) : fi
   batched_ = converter_ && file != stderr && !isatty(fileno(file));
 }
 
-OutputStream::~OutputStream() {
+OutputStream::~OutputStream() { close(); }
+
+int OutputStream::close() {
+  if (!file_) return error_;
   finish_text();
-  if (owned_) std::fclose(file_);
-  else std::fflush(file_);
+  if (owned_) {
+    if (std::fclose(file_) != 0) note_failure(errno);
+    file_ = nullptr;
+  } else if (std::fflush(file_) != 0) {
+    note_failure(errno);
+  }
+  return error_;
+}
+
+void OutputStream::note_failure(int errnum) {
+  if (error_ == 0 && errnum != EPIPE) error_ = errnum != 0 ? errnum : EIO;
+}
+
+void OutputStream::put_bytes(const char* data, size_t size) {
+  if (file_ && size != 0 && std::fwrite(data, 1, size, file_) != size) note_failure(errno);
 }
 
 void OutputStream::write(std::string_view sjis) {
   if (sjis.empty()) return;
   flush_earlier();
   if (!converter_) {
-    std::fwrite(sjis.data(), 1, sjis.size(), file_);
+    put_bytes(sjis.data(), sjis.size());
     return;
   }
   if (batched_) {
@@ -46,7 +62,7 @@ void OutputStream::write(std::string_view sjis) {
   }
   converted_.clear();
   converter_->convert(sjis, converted_);
-  if (!converted_.empty()) std::fwrite(converted_.data(), 1, converted_.size(), file_);
+  put_bytes(converted_.data(), converted_.size());
 }
 
 void OutputStream::convert_waiting() {
@@ -54,7 +70,7 @@ void OutputStream::convert_waiting() {
   converted_.clear();
   converter_->convert(waiting_, converted_);
   waiting_.clear();
-  if (!converted_.empty()) std::fwrite(converted_.data(), 1, converted_.size(), file_);
+  put_bytes(converted_.data(), converted_.size());
 }
 
 void OutputStream::finish_text() {
@@ -63,13 +79,17 @@ void OutputStream::finish_text() {
   if (!converter_->holding()) return;
   converted_.clear();
   converter_->finish(converted_);
-  std::fwrite(converted_.data(), 1, converted_.size(), file_);
+  put_bytes(converted_.data(), converted_.size());
+}
+
+void OutputStream::use_private_characters(const PrivateCharacters* characters) {
+  if (converter_) converter_->use_private_characters(characters);
 }
 
 void OutputStream::write_unconverted(std::string_view bytes) {
   flush_earlier();
   finish_text();
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  put_bytes(bytes.data(), bytes.size());
 }
 
 void OutputStream::printf(const char* format, ...) {
@@ -92,30 +112,37 @@ void OutputStream::printf(const char* format, ...) {
 }
 
 size_t OutputStream::write_raw(const void* data, size_t size) {
+  if (!file_) return 0;
   flush_earlier();
   finish_text();
-  std::fflush(file_);
+  if (std::fflush(file_) != 0) note_failure(errno);
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fileno(file_), p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      note_failure(n < 0 ? errno : EIO);
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   return done;
 }
 
 void OutputStream::flush() {
+  if (!file_) return;
   if (converter_) convert_waiting();
-  std::fflush(file_);
+  if (std::fflush(file_) != 0) note_failure(errno);
   due_ = false;
 }
 
 std::unique_ptr<OutputStream> open_append(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "a");
   if (!f) return nullptr;
-  return std::make_unique<OutputStream>(f, true);
+  auto stream = std::make_unique<OutputStream>(f, true);
+  stream->set_name(name);
+  return stream;
 }
 
 void system_error_report(Streams& io, const std::string& name, int errnum) {
@@ -124,6 +151,13 @@ void system_error_report(Streams& io, const std::string& name, int errnum) {
   io.err.write(": ");
   io.err.write(std::strerror(errnum));
   io.err.write("\n");
+}
+
+void program_error_report(Streams& io, std::string_view program, const std::string& name, int errnum) {
+  io.out.flush();
+  io.err.write(program);
+  io.err.write(": ");
+  system_error_report(io, name, errnum);
 }
 
 }  // namespace yomido

@@ -4,8 +4,10 @@
 
 #include "platform/output.h"
 #include "reader/book/book_state.h"
-#include "reader/commands/flags.h"
-#include "reader/commands/settings.h"
+#include "reader/commands/console_errors.h"
+#include "reader/core/errors.h"
+#include "reader/core/flags.h"
+#include "reader/core/settings.h"
 #include "reader/config.h"
 #include "reader/gaiji/gaiji_state.h"
 #include "reader/render/render_state.h"
@@ -13,7 +15,6 @@
 
 namespace yomido {
 
-class ErrorHandler;
 
 struct Reader {
   Settings settings;
@@ -22,21 +23,46 @@ struct Reader {
   GaijiState gaiji;
   RenderState render;
   SearchState search;
-  // Null in the console programs, which write the error reports themselves.
-  ErrorHandler* error_handler = nullptr;
+  MessageFormats message_formats;
+  // Where errors go: the console's reports unless a front end of its own
+  // takes them.
+  ErrorHandler* error_handler = &console_errors();
 };
+
+// The word of debug_flags as the reports show it: the user's switches with
+// the state bits that the book and the search hold.
+inline uint32_t all_flags(const Reader& r) {
+  return r.settings.debug_flags | r.book.layout_bits | r.search.mode_bits;
+}
 
 // Whether a switch of debug_flags acts. The compact program treats some
 // switches as clear and one as always set, whatever the word holds.
 inline bool has_flag(const Reader& r, uint32_t bit) {
-  uint32_t flags = r.settings.debug_flags;
+  uint32_t flags = all_flags(r);
   if constexpr (config::lite) flags = (flags & ~DF_LITE_INERT) | DF_LITE_FORCED;
   return (flags & bit) != 0;
 }
 
+// The bit where it lives: a state bit with the book or the search, a switch
+// among the settings.
+inline uint32_t& flag_word(Reader& r, uint32_t bit) {
+  if (bit & DF_LAYOUT_BITS) return r.book.layout_bits;
+  if (bit & DF_SEARCH_BITS) return r.search.mode_bits;
+  return r.settings.debug_flags;
+}
+
 inline void set_flag(Reader& r, uint32_t bit, bool on) {
-  if (on) r.settings.debug_flags |= bit;
-  else r.settings.debug_flags &= ~bit;
+  uint32_t& word = flag_word(r, bit);
+  if (on) word |= bit;
+  else word &= ~bit;
+}
+
+// Sets the word as -S and CDDEBUG give it: the switches replaced, state
+// bits in it added to those held.
+inline void set_debug_word(Reader& r, uint32_t word) {
+  r.settings.debug_flags = word & ~DF_STATE_BITS;
+  r.book.layout_bits |= word & DF_LAYOUT_BITS;
+  r.search.mode_bits |= word & DF_SEARCH_BITS;
 }
 
 // Debug lines are written only when DF_DEBUG acts.

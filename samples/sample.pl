@@ -160,7 +160,7 @@ for my $e (@entries) {
     $e->{position} = $text->entry_position();
     call($text, 'add_entry_tag', $e->{tag});
     call($text, 'add_keyword_start');
-    call($text, 'add_text', euc(heading_of($e)));
+    add_rich($text, heading_of($e));
     call($text, 'add_keyword_end');
     call($text, 'add_newline');
     call($text, 'add_indent_level', 2);
@@ -175,11 +175,43 @@ for my $e (@entries) {
 # that FreePWING drops from words (the codes 2121, 2126, 213E, 2147, 215D:
 # the ideographic space, the middle dot, hyphens and the apostrophe), and
 # katakana as hiragana, the order in which their headings are stored.
+# A character of the book's own (&name;) is its code.
 sub index_key {
-    (my $jis = euc($_[0])) =~ tr/\xA1-\xFE/\x21-\x7E/;
-    my @codes = grep { !/^\x21[\x21\x26\x3E\x47\x5D]$/ } unpack('(a2)*', $jis);
+    my @codes;
+    for my $piece (grep { $_ ne '' } split(/(&[A-Za-z0-9_-]+;)/, $_[0])) {
+        if ($piece =~ /^&(.+);$/) {
+            push(@codes, pack('n', gaiji_code($1)));
+            next;
+        }
+        (my $jis = euc($piece)) =~ tr/\xA1-\xFE/\x21-\x7E/;
+        push(@codes, grep { !/^\x21[\x21\x26\x3E\x47\x5D]$/ } unpack('(a2)*', $jis));
+    }
     s/^\x25/\x24/ for @codes;
     return @codes;
+}
+
+# The code that FreePWING gives a character of fullchar.txt.
+sub gaiji_code {
+    my ($name) = @_;
+    my $code = $text->{'full_user_characters'}->character($name);
+    fail("no character &$name; in fullchar.txt") if !defined $code;
+    return $code;
+}
+
+# Adds a search word. FreePWING's add_entry takes JIS X 0208 text alone; a
+# word that holds a character of the book's own goes into the word file as
+# add_entry writes its lines, with the key as the index holds it.
+sub add_word {
+    my ($words, $key, $word, $heading_position, $text_position) = @_;
+    if ($word !~ /&/) {
+        call($words, 'add_entry', euc($word), $heading_position, $heading_file_name,
+             $text_position, $text_file_name);
+        return;
+    }
+    $words->{'handle'}->printf("%s\t%08x\t%s\t%08x\t%s\n", $key, $heading_position,
+                               $heading_file_name, $text_position, $text_file_name)
+        or fail("cannot write the word file: $!");
+    $words->{'entry_count'}++;
 }
 
 # The search words with their headings. A reader that ends a search at an
@@ -200,9 +232,8 @@ for my $index ([$prefix_words, sub { join('', @_) }],
         my ($key, $word, $e) = @$_;
         $where = $e->{lines}[0][0];
         call($heading, 'new_entry');
-        call($heading, 'add_text', euc(heading_of($e)));
-        call($words, 'add_entry', euc($word), $heading->entry_position(),
-             $heading_file_name, $e->{position}, $text_file_name);
+        add_rich($heading, heading_of($e));
+        add_word($words, $key, $word, $heading->entry_position(), $e->{position});
     }
 }
 

@@ -191,6 +191,8 @@ void book_seed(const std::string& name, const std::string& book) {
     seed("book", name + "-" + std::to_string(run), input);
     seed("book_lite", name + "-" + std::to_string(run), input);
   }
+  // The library's target takes the book alone.
+  seed("library", name, book);
 }
 
 void book_seeds(const fs::path& test_data) {
@@ -208,6 +210,8 @@ void book_seeds(const fs::path& test_data) {
   book_seed("freepwing-catalogs", read_file(disc / "catalogs"));
   book_seed("freepwing-eiwa", read_file(disc / "eiwa" / "data" / "honmon"));
   book_seed("freepwing-kokugo", read_file(disc / "kokugo" / "data" / "honmon"));
+  const fs::path pictures = test_data / "freepwing" / "picture-disc";
+  book_seed("freepwing-picture", read_file(pictures / "picture" / "data" / "honmon"));
   // The font areas as files of their own, for the dump of -$ and -#.
   seed("book", "freepwing-gai16f", std::string(1, '\0') + read_file(disc / "kokugo" / "gaiji" / "gai16f"));
   seed("book_lite", "freepwing-gai16f", std::string(1, '\0') + read_file(disc / "kokugo" / "gaiji" / "gai16f"));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -59,7 +60,7 @@ struct BookInfo {
 struct Node {
   enum class Kind {
     text,               // text: UTF-8
-    gaiji,              // code, full_width; text: the replacement of a loaded table, if any
+    gaiji,              // code, full_width; text: see `mapped`
     line_break,
     indent,             // level: the left margin in columns from here on
     attribute_start,    // attribute
@@ -88,6 +89,11 @@ struct Node {
   uint16_t format = 0;
   int32_t width = 0;   // figure: its size as the book gives it, 0 when unknown
   int32_t height = 0;
+  // gaiji: text is what stands for the character: the replacement of a
+  // loaded .DMP table, else the character a gaiji map gives (or the map's
+  // replacement text, or nothing, where it gives none). Without either,
+  // mapped is false and text empty.
+  bool mapped = false;
 };
 
 struct Entry {
@@ -97,7 +103,8 @@ struct Entry {
 };
 
 // The text of nodes as plain UTF-8: line breaks as "\n", gaiji as their
-// replacement text or "{h:XXXX}" / "{z:XXXX}", references as their text.
+// text where they are mapped, else "{h:XXXX}" / "{z:XXXX}", references as
+// their text.
 std::string plain_text(const std::vector<Node>& nodes);
 
 enum class SearchMode { exact, prefix, suffix };
@@ -119,6 +126,14 @@ struct SearchOptions {
   size_t offset = 0;    // skipped first, for the next ones
 };
 
+// An entry of a word index as the book stores it.
+struct IndexEntry {
+  int index = 0;          // the index's ID: 0x90-0x92 prefix, 0x70-0x72 suffix (kana, main, Latin)
+  std::string key;        // UTF-8, as written: a suffix index's key turned back
+  int32_t text = 0;       // the entry's text position
+  int32_t heading = 0;    // its heading's position
+};
+
 struct Bitmap {
   int width = 0;
   int height = 0;
@@ -138,6 +153,20 @@ class Book {
   // Keys in UTF-8, converted as the console converts its keywords; the
   // index chosen as the console chooses it (kana, Latin or other keys).
   SearchResult search(std::string_view word, const SearchOptions& options = {});
+  // The conditional search (the console's -J): each word searched in the
+  // conditional index; the entries that every word reaches, in the order
+  // the first word gives them. options.mode is not used.
+  SearchResult search_conditional(const std::vector<std::string>& words, const SearchOptions& options = {});
+  // The compound search (the console's -X n): the word searched in the
+  // index that compound definition n (from 1) names.
+  SearchResult search_compound(int definition, std::string_view word, const SearchOptions& options = {});
+
+  // Every entry of the book's word indexes (prefix and suffix; kana, main
+  // and Latin), index by index, each in index order. A page that cannot be
+  // read goes to `damaged` (its index, its page, the error) and the walk
+  // goes on with the next page.
+  void for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
+                            const std::function<void(int index, int32_t page, const Error&)>& damaged = {});
 
   // The entry at a text position: read to the end of its item (at the next
   // item's start on books whose entries carry no end code).
@@ -150,6 +179,17 @@ class Book {
   std::optional<Bitmap> gaiji_bitmap(uint16_t code, bool full_width, int height = 16);
   // Loads a .DMP replacement table for full- or half-width gaiji.
   void load_gaiji_table(const std::string& path, bool full_width);
+  // Loads a gaiji map (the shared text format: "hA121<TAB>u00E0"). Returns
+  // the lines that could not be read ("LINE: why"), which are skipped;
+  // throws when the file cannot be read. Keywords holding a character of
+  // the map are searched with its code.
+  std::vector<std::string> load_gaiji_map(const std::string& path);
+  // The book's map from where users put them: `explicit_path` when given,
+  // else CDGAIJIMAP (a file, or a folder holding DIRECTORY.map), else
+  // DIRECTORY.map at the disc's top, else $XDG_DATA_HOME/yomido/maps/.
+  // Returns the path loaded, "" when there is none; problems go into
+  // *problems when given.
+  std::string find_gaiji_map(const std::string& explicit_path = "", std::vector<std::string>* problems = nullptr);
 
   // The bytes of a colour graphic (the image file as stored: JPEG or BMP)
   // and of a sound (a WAV file), from the positions their nodes give.

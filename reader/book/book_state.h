@@ -32,10 +32,15 @@ struct BookState {
   std::vector<FileEntry> loaded_table;   // from CDFILES or -F
   bool loaded_in_use = false;            // file_table refers to loaded_table
   int16_t current_handle = -1;
+  // The layout found (DF_EB, DF_HEIBONSHA) and the table mode (DF_TABLE).
+  uint32_t layout_bits = 0;
   int32_t index_page_count = 0;
   // Reads that found no data (error 9, ignored): see DataEnd.
   uint32_t failed_reads = 0;
 
+  // The blocks that the reader's open files hold together. Declared before
+  // open_files, which count against it, so that it outlives them.
+  BlockBudget block_budget;
   // Every file the reader has open, by handle: the reader's own numbers,
   // from 3 up, not the system's descriptors. Slot i holds handle 3 + i
   // (null when that handle is free), so that finding the file of a handle,

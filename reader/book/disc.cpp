@@ -8,19 +8,19 @@
 
 #include "platform/codeconv.h"
 #include "platform/files.h"
-#include "reader/commands/errors.h"
+#include "reader/book/format.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {
 namespace {
 
-constexpr int32_t PAGE_SIZE = 2048;
 
 bool table_mode(const Reader& r) { return has_flag(r, DF_TABLE); }
 
 // Book position of a table entry's first byte, in 32 bits as the book's
 // positions are.
-int32_t block_position(int32_t start) { return static_cast<int32_t>(static_cast<uint32_t>(start) * 2048u); }
+int32_t block_position(int32_t start) { return static_cast<int32_t>(static_cast<uint32_t>(start) * static_cast<uint32_t>(PAGE_SIZE)); }
 
 // Handles are the reader's own numbers, the lowest free one from 3 up, as a
 // fresh process numbers its files: the debug lines then do not depend on
@@ -66,7 +66,7 @@ bool lacks_extension(const std::string& path) {
 int16_t open_exact(Reader& r, const std::string& name) {
   int fd = open_exact_fd(name);
   if (fd < 0) return -1;
-  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read));
+  return keep_open(r, std::make_unique<ReadFile>(fd, r.book.one_call_per_read, &r.book.block_budget));
 }
 
 void close_handle(Reader& r, int16_t handle) {
@@ -99,7 +99,7 @@ int16_t cdopen(Reader& r, const std::string& name) {
   if (has_flag(r, DF_ADD_DOT) && lacks_extension(path)) path += '.';
   int16_t handle = -1;
   if (path.size() > MAX_PATH_TEXT) errno = ENAMETOOLONG;
-  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read));
+  else handle = keep_open(r, open_dos_file(path, r.book.one_call_per_read, &r.book.block_budget));
   int saved = errno;
   if (debug_on(r)) {
     // The path is a file name as the user's system holds it: not converted.
@@ -186,7 +186,7 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
 }
 
 int32_t seek_page(Reader& r, int32_t page) {
-  if (page >= 1) return cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(page - 1) * 2048u), 0);
+  if (page >= 1) return cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(page - 1) * static_cast<uint32_t>(PAGE_SIZE)), 0);
   error_message(r, "ページ番号が不正です(%ld)\n", static_cast<long>(page));
   report_error(r, ERR_BAD_PAGE);
   return -1;
@@ -229,7 +229,7 @@ int32_t read_bcd_position(Reader& r) {
   unsigned w3 = cdword(r);
   uint32_t page = static_cast<uint32_t>(bcd4(w1)) * 10000u + static_cast<uint32_t>(bcd4(w2));
   uint32_t offset = static_cast<uint32_t>(bcd4(w3));
-  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+  return static_cast<int32_t>((page - 1u) * static_cast<uint32_t>(PAGE_SIZE) + offset);
 }
 
 int32_t bcd4(unsigned word) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "reader/book/format.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -134,7 +135,7 @@ inline uint32_t cddword(Reader& r) {
 
 // The book position that a reference's page and offset give.
 constexpr int32_t reference_position(uint32_t page, uint32_t offset) {
-  return static_cast<int32_t>((page - 1u) * 2048u + offset);
+  return static_cast<int32_t>((page - 1u) * static_cast<uint32_t>(PAGE_SIZE) + offset);
 }
 
 inline int32_t read_position(Reader& r) {

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -87,13 +87,23 @@ void load_file_table(Reader& r, const char* name) {
   }
   std::vector<FileEntry> entries;
   char line[512];
-  while (entries.size() < MAX_LOADED_ENTRIES) {
+  size_t line_number = 0;
+  // The next line that is not a comment; false at the end of the file.
+  auto next_entry_line = [&] {
     bool got;
     do {
       got = std::fgets(line, sizeof line, file) != nullptr;
+      line_number += got;
     } while (got && line[0] == '#');
-    if (!got) break;
-    entries.push_back(parse_entry(line));
+    return got;
+  };
+  while (entries.size() < MAX_LOADED_ENTRIES && next_entry_line()) entries.push_back(parse_entry(line));
+  // Positions in the files of the lines after the last entry would be read
+  // in the last file: that is said, once.
+  if (entries.size() == MAX_LOADED_ENTRIES && next_entry_line()) {
+    error_note(r, std::string(name) + ":" + std::to_string(line_number),
+               "ignored with the lines after it: a table holds at most " + std::to_string(MAX_LOADED_ENTRIES) +
+                   " files");
   }
   std::fclose(file);
   b.loaded_table = std::move(entries);

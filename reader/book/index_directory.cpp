@@ -1,6 +1,7 @@
 #include "reader/book/index_directory.h"
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/catalog.h"
 #include "reader/book/disc.h"
 #include "reader/book/jis.h"
@@ -9,7 +10,6 @@
 namespace yomido {
 namespace {
 
-constexpr int16_t COMPOUND_DEFINITIONS = 0xFF;
 constexpr unsigned FIRST_SEARCH_INDEX = 0x80;
 
 // Opens the book when none is open, else goes back to its position 0. The
@@ -64,7 +64,7 @@ int32_t find_index(Reader& r, int16_t id) {
     cd_skip(r, 1);
     uint32_t start = cddword(r);
     set_page_count(r, cddword(r));
-    if (id != COMPOUND_DEFINITIONS) return static_cast<int32_t>(start);
+    if (id != index::COMPOUND_DEFINITIONS) return static_cast<int32_t>(start);
     int32_t back = cdtell(r);
     seek_page(r, static_cast<int32_t>(start));
     unsigned definitions = cdword(r);
@@ -162,7 +162,7 @@ void list_indexes(Reader& r) {
     uint32_t count = cddword(r);
     out.printf("%5ld\t", static_cast<long>(last_page(start, count)));
     index_name(r, id);
-    if (id == COMPOUND_DEFINITIONS) {
+    if (id == index::COMPOUND_DEFINITIONS) {
       int32_t back = cdtell(r);
       seek_page(r, static_cast<int32_t>(start));
       unsigned definitions = cdword(r);

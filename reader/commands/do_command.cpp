@@ -8,7 +8,9 @@
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
-#include "reader/commands/errors.h"
+#include "reader/commands/book_map.h"
+#include "reader/core/errors.h"
+#include "reader/commands/output_end.h"
 #include "reader/commands/report.h"
 #include "reader/gaiji/gaiji_dump.h"
 #include "reader/gaiji/gaiji_table.h"
@@ -37,11 +39,17 @@ void show_part(Reader& r, int16_t id) {
   show_text(r, 0);
 }
 
-void set_output_file(Reader& r, const std::string& name) {
-  r.io.file.reset();
-  if (name.empty()) return;
-  r.io.file = open_append(name);
-  if (!r.io.file) error_system(r, name, errno);
+// False when output did not reach a file: the new one cannot be opened, or
+// writing to the one it closes had failed.
+bool set_output_file(Reader& r, const std::string& name) {
+  bool whole = close_output_file(r);
+  if (name.empty()) return whole;
+  r.io.set_file(open_append(name));
+  if (!r.io.file) {
+    error_system(r, name, errno);
+    return false;
+  }
+  return whole;
 }
 
 void set_drive(Reader& r, const std::string& arg) {
@@ -62,7 +70,8 @@ void set_drive(Reader& r, const std::string& arg) {
   r.io.out.printf(SJ("%s:オプション指定が間違っています\n").c_str(), word.c_str());
 }
 
-void run_option(Reader& r, const std::string& word) {
+// False when the option failed without an error number.
+bool run_option(Reader& r, const std::string& word) {
   unsigned char raw = word.size() > 1 ? static_cast<unsigned char>(word[1]) : 0;
   char letter = raw < 0x80 ? static_cast<char>(std::toupper(raw)) : 0;
   std::string arg = word.size() > 2 ? word.substr(2) : std::string();
@@ -71,16 +80,25 @@ void run_option(Reader& r, const std::string& word) {
     if (!lite_accepts(letter)) report_error(r, ERR_LITE_OPTION);
   }
   switch (letter) {
-    case '#': {
-      int32_t page = find_index(r, low16(number_or(arg, 0xF1)));
-      if (page != 0) {
-        seek_page(r, page);
-        dump_gaiji(r);
+    // The compact program refuses -#, -$, -A, -Q and -T above and has none
+    // of their code.
+    case '#':
+      if constexpr (config::full) {
+        int32_t page = find_index(r, low16(number_or(arg, 0xF1)));
+        if (page != 0) {
+          seek_page(r, page);
+          dump_gaiji(r);
+        }
       }
       break;
-    }
-    case '$': if (!arg.empty()) dump_gaiji_file(r, arg); break;
-    case 'A': settings_report(r); break;
+    case '$':
+      if constexpr (config::full) {
+        if (!arg.empty()) dump_gaiji_file(r, arg);
+      }
+      break;
+    case 'A':
+      if constexpr (config::full) settings_report(r);
+      break;
     case 'B': s.book_number = low16(parse_number(arg)); close_book_files(r); break;
     case 'C': select_book(r, -1); break;
     case 'D': set_drive(r, arg); break;
@@ -97,16 +115,20 @@ void run_option(Reader& r, const std::string& word) {
     case 'L': s.lines_per_screen = low16(number_or(arg, 20)); break;
     case 'M': show_part(r, 1); break;
     case 'N': s.book_file = cut_path_text(arg); break;
-    case 'O': set_output_file(r, arg); break;
+    case 'O': return set_output_file(r, arg);
     case 'P':
       find_index(r, -1);
       seek_page(r, parse_number(arg));
       show_text(r, 0);
       break;
-    case 'Q': dump_index(r, number_or(arg, 0x91)); break;
+    case 'Q':
+      if constexpr (config::full) dump_index(r, number_or(arg, 0x91));
+      break;
     case 'R': set_search_mode(r, -2, false); break;
-    case 'S': s.debug_flags = (s.debug_flags & DF_STATE_BITS) | static_cast<uint32_t>(parse_number(arg)); break;
-    case 'T': survey_text_codes(r, parse_number(arg)); break;
+    case 'S': set_debug_word(r, static_cast<uint32_t>(parse_number(arg))); break;
+    case 'T':
+      if constexpr (config::full) survey_text_codes(r, parse_number(arg));
+      break;
     case 'U': show_part(r, 2); break;
     case 'V': list_indexes(r); break;
     case 'W': s.line_width = low16(parse_number(arg)); break;
@@ -118,29 +140,35 @@ void run_option(Reader& r, const std::string& word) {
     case 'Z': s.max_search_length = low16(parse_number(arg)); break;
     default:
       if constexpr (config::full) wrong_option(r, word);
-      break;
+      return false;
   }
+  return true;
 }
 
-void run_command(Reader& r, const std::string& text) {
+bool run_command(Reader& r, const std::string& text) {
   clear_shown_positions(r);
+  if constexpr (config::full) {
+    r.io.recycle_private_characters();
+    update_book_map(r);
+  }
   char first = text.empty() ? '\0' : text[0];
   if (first == '-' || first == '/') {
-    run_option(r, text);
-  } else if (first >= '0' && first <= '9' && !(r.settings.debug_flags & DF_THESAURUS)) {
+    return run_option(r, text);
+  } else if (first >= '0' && first <= '9' && !(all_flags(r) & DF_THESAURUS)) {
     find_index(r, -1);
     cdseek(r, parse_number(text), 0);
     show_text(r, 0);
   } else {
     search_word(r, text);
   }
+  return true;
 }
 
 }  // namespace
 
 int do_command(Reader& r, const std::string& text) {
   try {
-    run_command(r, text);
+    if (!run_command(r, text)) return COMMAND_FAILED;
   } catch (const ReaderError& e) {
     if constexpr (config::lite) r.io.out.printf("error %d\n", e.number);
     return e.number;

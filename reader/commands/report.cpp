@@ -53,8 +53,8 @@ void search_mode_line(Reader& r, OutputStream& out) {
 }
 
 void layout_line(Reader& r, OutputStream& out) {
-  if (r.settings.debug_flags & DF_EB) out.write(SJ("\t電子ブック\n"));
-  else if (r.settings.debug_flags & DF_HEIBONSHA) out.write(SJ("\t平凡社世界大百科\n"));
+  if (all_flags(r) & DF_EB) out.write(SJ("\t電子ブック\n"));
+  else if (all_flags(r) & DF_HEIBONSHA) out.write(SJ("\t平凡社世界大百科\n"));
   else out.write(SJ("\tＥＰＷＩＮＧ（12cmＣＤ）\n"));
 }
 
@@ -65,7 +65,6 @@ const char* key_text(const std::optional<std::string>& key) {
 }  // namespace
 
 void settings_report(Reader& r) {
-  if constexpr (config::lite) return;
   const Settings& s = r.settings;
   OutputStream& out = r.io.output();
   // The paths are shown as they were typed, in the user's code.
@@ -86,16 +85,21 @@ void settings_report(Reader& r) {
   if (r.gaiji.full_gaiji_table) out.write("-G/CDGAIJI is defined.\n");
   if (r.gaiji.half_gaiji_table) out.write("-H/CDHGAIJI is defined.\n");
   if (!file_table_is_builtin(r)) out.write("-F/CDFILES is defined.\n");
+  if (r.gaiji.map) {
+    out.write("Gaiji map: ");
+    out.write_unconverted(r.gaiji.map_path);
+    out.put('\n');
+  }
   out.printf(SJ("-E: %sモード\n").c_str(),
-             (s.debug_flags & DF_ENGLISH) ? SJ("英語").c_str() : SJ("日本語").c_str());
+             (all_flags(r) & DF_ENGLISH) ? SJ("英語").c_str() : SJ("日本語").c_str());
   out.printf(SJ("検索文字列=%s\n").c_str(), key_text(r.search.search_key));
   out.printf(SJ("正規化文字列=%s\n").c_str(), key_text(r.search.normal_key));
   out.printf("Index Pages=%ld\n", static_cast<long>(r.book.index_page_count));
   out.printf(SJ("切出し長=%ld\n").c_str(), static_cast<long>(s.cut_length));
-  out.printf("-S/CDDEBUG=0x%08lX\n", static_cast<unsigned long>(s.debug_flags));
+  out.printf("-S/CDDEBUG=0x%08lX\n", static_cast<unsigned long>(all_flags(r)));
   layout_line(r, out);
   for (const SwitchLine& line : switch_lines) {
-    bool on = (s.debug_flags & line.bit) != 0;
+    bool on = (all_flags(r) & line.bit) != 0;
     out.printf("\t0x%08lX:", static_cast<unsigned long>(line.bit));
     out.write(utf8_to_sjis(line.label));
     out.write(utf8_to_sjis(on ? line.when_set : line.when_clear));

@@ -1,4 +1,4 @@
-// The settings report of -A.
+// The settings report of -A (the full program only).
 #pragma once
 
 namespace yomido {

@@ -12,14 +12,14 @@ std::string program_name(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+void banner(OutputStream& out) { out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT); }
+
 void usage(Reader& r, const std::string& program_path) {
-  if constexpr (config::lite) return;
   OutputStream& out = r.io.out;
-  std::string name = program_name(program_path);
-  out.printf("YOMIDO: EB/EPWING CD-ROM reader, version %s\n", VERSION_TEXT);
+  banner(out);
   out.printf("\t\t\t\t\t<InterNet:%s>\n", contact_address);
   // The program's name is a file name: written as the system holds it.
-  out.write_unconverted(name);
+  out.write_unconverted(program_name(program_path));
   out.write(SJ(" [--][-option][keyword][number]…\n"));
   static const char* const lines[] = {
       "\t--\t標準入力からオプションや引数を読み込む（１行にひとつ）",

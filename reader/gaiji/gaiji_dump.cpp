@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -42,7 +42,6 @@ void dump_row(Reader& r, OutputStream& out, int row_bytes) {
 }  // namespace
 
 void dump_gaiji(Reader& r) {
-  if constexpr (config::lite) return;
   OutputStream& out = r.io.output();
   cdseek(r, 8, 1);
   int width = cdbyte(r);
@@ -90,7 +89,6 @@ void dump_gaiji(Reader& r) {
 // that a read error inside the file does not leave it standing in for the
 // book.
 void dump_gaiji_file(Reader& r, const std::string& name) {
-  if constexpr (config::lite) return;
   int16_t previous = r.book.current_handle;
   int16_t handle = open_exact(r, name);
   if (handle < 0) {

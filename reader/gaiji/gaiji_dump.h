@@ -1,4 +1,4 @@
-// The dump of a book's gaiji bitmaps.
+// The dump of a book's gaiji bitmaps (the full program only).
 #pragma once
 
 #include <string>

@@ -1,9 +1,15 @@
-// State of the gaiji subsystem: the two replacement tables.
+// State of the gaiji subsystem: the two replacement tables and the map of
+// the current book.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "reader/gaiji/gaiji_map.h"
+#include "reader/gaiji/gaiji_map_location.h"
+#include "reader/gaiji/gaiji_map_text.h"
 
 namespace yomido {
 
@@ -16,6 +22,14 @@ struct GaijiState {
   // Null is the empty gaiji table (the end record alone).
   std::unique_ptr<GaijiTable> full_gaiji_table;
   std::unique_ptr<GaijiTable> half_gaiji_table;
+
+  // The gaiji map of the book that the settings name (never in the compact
+  // program): the map, its text for the console, and where it came from.
+  std::unique_ptr<GaijiMap> map;
+  std::unique_ptr<GaijiMapText> map_text;
+  std::string map_path;
+  MapPlaces map_places;  // read at start
+  std::string map_for;   // the settings that the map was chosen for
 };
 
 }  // namespace yomido

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/codeconv.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

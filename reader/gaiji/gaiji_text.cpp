@@ -54,6 +54,20 @@ uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
   return sjis;
 }
 
+// The text that the book's map gives a code: in narrow text its half-width
+// code first, elsewhere its full-width one.
+bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
+  if constexpr (config::full) {
+    if (!r.gaiji.map_text) return false;
+    bool narrow = (r.render.text_attributes & TA_SMALL) != 0;
+    GaijiWidth first = narrow ? GaijiWidth::half : GaijiWidth::full;
+    GaijiWidth second = narrow ? GaijiWidth::full : GaijiWidth::half;
+    return r.gaiji.map_text->append(first, code, r.io.private_characters, out) ||
+           r.gaiji.map_text->append(second, code, r.io.private_characters, out);
+  }
+  return false;
+}
+
 }  // namespace
 
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
@@ -61,7 +75,7 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (!is_jis_character(code)) {
     if (auto replacement = gaiji_lookup(r, code)) {
       out += *replacement;
-    } else {
+    } else if (!mapped_text(r, code, out)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "[%04X]", code);
       out += hex;

@@ -11,8 +11,9 @@ namespace yomido {
 
 // Appends the text of a code to out: a JIS X 0208 code as its Shift-JIS
 // character (in narrow text without mark-up its half-width form where there
-// is one), any other code as its replacement from the gaiji tables or as
-// "[%04X]". Code 0 appends nothing.
+// is one), any other code as its replacement from the gaiji tables, else as
+// the text the book's gaiji map gives it, else as "[%04X]". Code 0 appends
+// nothing.
 void gaiji_text(const Reader& r, uint16_t code, std::string& out);
 
 // Small text without mark-up is written in the characters' narrow forms.

@@ -8,7 +8,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 
 namespace yomido {

@@ -1,6 +1,7 @@
 // The library's Disc and Book over the reader's own state: each Book owns a
 // Reader of its own, whose errors come back as yomido::Error.
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "yomido/yomido.h"
@@ -11,12 +12,17 @@
 #include "reader/book/format.h"
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
-#include "reader/commands/errors.h"
+#include "reader/book/media.h"
+#include "reader/core/errors.h"
+#include "reader/gaiji/gaiji_map.h"
+#include "reader/gaiji/gaiji_map_location.h"
+#include "reader/gaiji/gaiji_map_text.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
 #include "reader/library/structured_sink.h"
 #include "reader/render/decoder.h"
 #include "reader/search/index_range.h"
+#include "reader/search/index_walk.h"
 #include "reader/search/search_word.h"
 #include "reader/state.h"
 
@@ -27,8 +33,8 @@ namespace {
 // kept and become its text.
 class ThrowingErrors : public ErrorHandler {
  public:
-  void message(std::string_view sjis) override { pending_ += sjis; }
-  int raise(int number) override {
+  void message(Reader&, std::string_view sjis) override { pending_ += sjis; }
+  int raise(Reader&, int number) override {
     std::string text = sjis_to_utf8(pending_);
     pending_.clear();
     while (!text.empty() && (text.back() == '\n' || text.front() == '\n')) {
@@ -36,13 +42,18 @@ class ThrowingErrors : public ErrorHandler {
       else text.erase(0, 1);
     }
     if (text.empty()) text = "error " + std::to_string(number);
+    // The file that could not be opened, with the system's reason.
+    if (!system_.empty()) text += " (" + system_ + ")";
+    system_.clear();
     throw Error(number, text);
   }
-  void system_error(const std::string& name, int errnum) override {
+  void system_error(Reader&, const std::string& name, int errnum) override {
     system_ = name + ": " + std::strerror(errnum);
   }
-  // The last file that could not be opened, with the system's reason.
-  const std::string& system_message() const { return system_; }
+  void path_error(Reader& r, const std::string& path, int errnum) override { system_error(r, path, errnum); }
+  // What the console notes on the side (a table's lines it ignores) is
+  // the console's.
+  void note(Reader&, const std::string&, const std::string&) override {}
 
  private:
   std::string pending_;
@@ -52,10 +63,11 @@ class ThrowingErrors : public ErrorHandler {
 // Index IDs a reading restores, however it ends.
 class SettingsScope {
  public:
-  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id), flags_(r.settings.debug_flags) {}
+  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id) {}
   ~SettingsScope() {
     r_.settings.index_id = index_id_;
-    r_.settings.debug_flags = flags_ | (r_.settings.debug_flags & DF_STATE_BITS & ~DF_CONDITIONAL);
+    r_.settings.compound_number = 0;
+    set_flag(r_, DF_CONDITIONAL, false);
   }
   SettingsScope(const SettingsScope&) = delete;
   SettingsScope& operator=(const SettingsScope&) = delete;
@@ -63,7 +75,6 @@ class SettingsScope {
  private:
   Reader& r_;
   int16_t index_id_;
-  uint32_t flags_;
 };
 
 }  // namespace
@@ -76,7 +87,7 @@ std::string plain_text(const std::vector<Node>& nodes) {
       case Node::Kind::text: out += node.text; break;
       case Node::Kind::line_break: out += '\n'; break;
       case Node::Kind::gaiji:
-        if (!node.text.empty()) {
+        if (node.mapped) {
           out += node.text;
         } else {
           std::snprintf(code, sizeof code, "{%c:%04X}", node.full_width ? 'z' : 'h', node.code);
@@ -107,6 +118,17 @@ struct Book::State {
   }
   ~State() { close_book_files(r); }
 
+  // Loads a gaiji map for the book; the lines skipped, as "LINE: why".
+  std::vector<std::string> use_map(const std::string& path, bool on_disc) {
+    MapLoad load = yomido::load_gaiji_map(path, on_disc);
+    if (!load.map) throw Error(0, path + ": " + load.error);
+    r.gaiji.map = std::make_unique<GaijiMap>(std::move(*load.map));
+    r.gaiji.map_path = path;
+    std::vector<std::string> lines;
+    for (const MapDiagnostic& d : load.diagnostics) lines.push_back(std::to_string(d.line) + ": " + d.message);
+    return lines;
+  }
+
   // Opens the book when it is not open, and goes to position 0.
   void open_book() {
     find_index(r, -1);
@@ -115,10 +137,23 @@ struct Book::State {
   std::vector<Node> read(int32_t position, int lines, Entry* entry) {
     open_book();
     cdseek(r, position, 0);
+    return read_here(lines, entry);
+  }
+  // The same from the book's position.
+  std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
     StructuredSink sink(r);
     decode_text(r, sink, lines);
     if (entry) entry->next = sink.item_end_position().value_or(cdtell(r));
     return sink.take_nodes();
+  }
+
+  // A keyword as the key conversion takes it: characters of the book's
+  // gaiji map as their codes, then Shift-JIS.
+  std::string keyword(std::string_view utf8) const {
+    if (r.gaiji.map) {
+      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_sjis(*coded);
+    }
+    return utf8_to_sjis(utf8);
   }
 
   int32_t book_end() {
@@ -127,6 +162,97 @@ struct Book::State {
     return cdtell(r);
   }
 };
+
+namespace {
+
+// The console's walk of an index with its results collected: each hit with
+// the heading line that the console shows for it.
+class CollectedResults : public SearchResults {
+ public:
+  explicit CollectedResults(Book::State& s) : s_(s) {}
+  void hit(int32_t text) override {
+    int32_t back = cdtell(s_.r);
+    cdseek(s_.r, text, 0);
+    add(text, text);
+    cdseek(s_.r, back, 0);
+  }
+  void item_list(int32_t) override {}
+  void group(unsigned) override {}
+  // The book is at the member's heading; reading it moves on to the next
+  // heading, as the console's listing does.
+  void member(int32_t text) override { add(text, cdtell(s_.r)); }
+
+  std::vector<Hit> hits;
+
+ private:
+  void add(int32_t text, int32_t heading) {
+    Hit hit;
+    hit.text = text;
+    hit.heading_position = heading;
+    hit.heading = s_.read_here(1);
+    while (!hit.heading.empty() && hit.heading.back().kind == Node::Kind::line_break) hit.heading.pop_back();
+    hits.push_back(std::move(hit));
+  }
+
+  Book::State& s_;
+};
+
+// The console's walk for one word in the index that index_id and
+// compound_number choose.
+std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+  Reader& r = s.r;
+  s.open_book();
+  int32_t start = prepare_search(r, s.keyword(word));
+  if (start == 0) return {};
+  CollectedResults results(s);
+  r.search.results = &results;
+  struct Detach {
+    Reader& r;
+    ~Detach() { r.search.results = nullptr; }
+  } detach{r};
+  walk_index(r, start);
+  return std::move(results.hits);
+}
+
+SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
+  SearchResult result;
+  size_t first = std::min(options.offset, hits.size());
+  size_t last = std::min(hits.size(), first + options.limit);
+  result.more = last < hits.size();
+  result.hits.assign(std::make_move_iterator(hits.begin() + static_cast<long>(first)),
+                     std::make_move_iterator(hits.begin() + static_cast<long>(last)));
+  return result;
+}
+
+}  // namespace
+
+SearchResult Book::search_conditional(const std::vector<std::string>& words, const SearchOptions& options) {
+  Reader& r = state_->r;
+  SettingsScope scope(r);
+  std::vector<Hit> hits;
+  for (size_t i = 0; i < words.size(); ++i) {
+    r.settings.index_id = index::CONDITIONAL;
+    r.settings.compound_number = 0;
+    std::vector<Hit> found = walk_word(*state_, words[i]);
+    if (i == 0) {
+      hits = std::move(found);
+      continue;
+    }
+    std::erase_if(hits, [&found](const Hit& hit) {
+      return std::none_of(found.begin(), found.end(), [&hit](const Hit& f) { return f.text == hit.text; });
+    });
+  }
+  return page_of(std::move(hits), options);
+}
+
+SearchResult Book::search_compound(int definition, std::string_view word, const SearchOptions& options) {
+  Reader& r = state_->r;
+  SettingsScope scope(r);
+  r.settings.compound_number = static_cast<int16_t>(definition);
+  std::vector<Hit> hits = walk_word(*state_, word);
+  r.settings.compound_number = 0;
+  return page_of(std::move(hits), options);
+}
 
 Book::Book(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Book::~Book() = default;
@@ -141,7 +267,7 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
   state_->open_book();
-  std::string key = utf8_to_sjis(word);
+  std::string key = state_->keyword(word);
   int32_t start = prepare_search(r, key);
   SearchResult result;
   if (start == 0) return result;
@@ -172,6 +298,60 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   return result;
 }
 
+namespace {
+
+// An index key's JIS X 0208 codes as UTF-8, up to a 0 code; the characters
+// of a suffix index's key turned back into the order they are written.
+std::string key_text(const std::string& stored, bool reversed) {
+  std::vector<uint16_t> codes;
+  for (size_t i = 0; i + 1 < stored.size(); i += 2) {
+    auto code = static_cast<uint16_t>(static_cast<uint8_t>(stored[i]) << 8 | static_cast<uint8_t>(stored[i + 1]));
+    if (code == 0) break;
+    codes.push_back(code);
+  }
+  if (reversed) std::reverse(codes.begin(), codes.end());
+  std::string sjis;
+  for (uint16_t code : codes) {
+    uint16_t s = jis_to_sjis(code);
+    if (s >> 8) sjis += static_cast<char>(s >> 8);
+    sjis += static_cast<char>(s & 0xFF);
+  }
+  return sjis_to_utf8(sjis);
+}
+
+constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PREFIX_LATIN,
+                                    index::SUFFIX_KANA, index::SUFFIX, index::SUFFIX_LATIN};
+
+}  // namespace
+
+void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
+                                const std::function<void(int, int32_t, const Error&)>& damaged) {
+  Reader& r = state_->r;
+  const int32_t end = state_->book_end();
+  for (int16_t id : WORD_INDEXES) {
+    if (std::find(state_->info.indexes.begin(), state_->info.indexes.end(), id) == state_->info.indexes.end()) continue;
+    state_->open_book();
+    int32_t start = find_index(r, id);
+    int32_t pages = std::max(r.book.index_page_count, 1);
+    bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
+    for (int32_t page = start; page > 0 && page - start < pages; ++page) {
+      // The part's page count is the book's word; the book's end bounds it.
+      if (static_cast<int64_t>(page - 1) * PAGE_SIZE >= end) {
+        if (damaged) damaged(id, page, Error(ERR_READ, "page " + std::to_string(page) + " lies past the end of the book"));
+        break;
+      }
+      try {
+        bool more = page_entries(r, page, [&](const StoredEntry& e) {
+          take({.index = id, .key = key_text(e.key, reversed), .text = e.text, .heading = e.heading});
+        });
+        if (!more) break;
+      } catch (const Error& e) {
+        if (damaged) damaged(id, page, e);
+      }
+    }
+  }
+}
+
 Entry Book::entry(int32_t position) {
   if (position < 0 || position >= state_->book_end()) {
     throw Error(0, "position " + std::to_string(position) + " is outside the book");
@@ -188,9 +368,11 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
   s.open_book();
   int32_t page = find_index(s.r, id);
   if (page == 0) return std::nullopt;
+  // As the console's -M and -U go there: a page past the book is its error.
+  seek_page(s.r, page);
   Entry entry;
-  entry.position = (page - 1) * PAGE_SIZE;
-  entry.nodes = s.read(entry.position, 0, &entry);
+  entry.position = cdtell(s.r);
+  entry.nodes = s.read_here(0, &entry);
   return entry;
 }
 
@@ -204,6 +386,26 @@ void Book::load_gaiji_table(const std::string& path, bool full_width) {
   yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
 }
 
+std::vector<std::string> Book::load_gaiji_map(const std::string& path) {
+  return state_->use_map(path, false);
+}
+
+std::string Book::find_gaiji_map(const std::string& explicit_path, std::vector<std::string>* problems) {
+  MapPlaces places = map_places_from_environment();
+  places.explicit_path = explicit_path;
+  MapChoice choice = choose_gaiji_map(places, state_->r.settings.drive_path, state_->info.directory);
+  if (problems && !choice.problem.empty()) problems->push_back(choice.problem);
+  if (!choice.file) return "";
+  try {
+    std::vector<std::string> lines = state_->use_map(choice.file->path, choice.file->on_disc);
+    if (problems) problems->insert(problems->end(), lines.begin(), lines.end());
+  } catch (const Error& e) {
+    if (problems) problems->push_back(e.what());
+    return "";
+  }
+  return choice.file->path;
+}
+
 std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int height) {
   for (const GaijiFont& font : state_->info.fonts) {
     if (font.full_width != full_width || font.height != height) continue;
@@ -212,8 +414,15 @@ std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int hei
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t) { return std::nullopt; }
-std::optional<std::vector<uint8_t>> Book::sound(int32_t, int32_t) { return std::nullopt; }
+std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t position) {
+  state_->open_book();
+  return read_color_graphic(state_->r, position);
+}
+
+std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
+  state_->open_book();
+  return read_sound(state_->r, start, end);
+}
 
 Disc Disc::open(const std::string& drive_path) {
   Disc disc;
@@ -222,13 +431,18 @@ Disc Disc::open(const std::string& drive_path) {
   normalise_drive_path(drive, false);
   disc.books_ = read_catalog_info(drive);
   for (BookInfo& info : disc.books_) {
-    Book book = disc.book(info.number);
-    info.indexes = book_indexes(book.state_->r);
+    // A book that cannot be read is still listed, without parts: opening
+    // it for reading gives its error.
+    try {
+      Book book = disc.book(info.number);
+      info.indexes = book_indexes(book.state_->r);
+    } catch (const Error&) {
+      continue;
+    }
     for (int id : info.indexes) {
       if (id == index::MENU) info.has_menu = true;
       if (id == index::COPYRIGHT) info.has_copyright = true;
     }
-    book.state_->info = info;
   }
   return disc;
 }

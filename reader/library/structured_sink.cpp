@@ -3,6 +3,7 @@
 #include "platform/codeconv.h"
 #include "reader/book/jis.h"
 #include "reader/gaiji/gaiji_table.h"
+#include "reader/gaiji/gaiji_text.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -30,10 +31,6 @@ Node::Kind end_of(Node::Kind start) {
   }
 }
 
-// Half-width gaiji codes lie below the full-width ones in the books'
-// code spaces (A121... and B021... in EPWING books).
-bool full_width_code(uint16_t code) { return code >= 0xB000 || code < 0xA100; }
-
 }  // namespace
 
 std::vector<Node> StructuredSink::take_nodes() {
@@ -56,7 +53,13 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
   return count;
 }
 
+bool StructuredSink::takes_runs() const { return !narrow_text(r_); }
+
 void StructuredSink::character(uint16_t code) {
+  if (narrow_text(r_)) {
+    gaiji_text(r_, code, sjis_);
+    return;
+  }
   uint16_t sjis = jis_to_sjis(code);
   if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
   sjis_ += static_cast<char>(sjis & 0xFF);
@@ -65,7 +68,8 @@ void StructuredSink::character(uint16_t code) {
 void StructuredSink::other_code(uint16_t code) {
   // Control codes that no step reads have no content of their own.
   if (code == 0 || (code >= 0x1F00 && code <= 0x1FFF)) return;
-  gaiji(code, full_width_code(code));
+  // A gaiji in narrow text is one of the half-width font.
+  gaiji(code, !(r_.render.text_attributes & TA_SMALL));
 }
 
 void StructuredSink::character_or_gaiji(uint16_t code) {
@@ -75,8 +79,24 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
   Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
-  if (auto replacement = gaiji_lookup(r_, code)) node.text = sjis_to_utf8(*replacement);
+  if (auto replacement = gaiji_lookup(r_, code)) {
+    node.text = sjis_to_utf8(*replacement);
+    node.mapped = true;
+  } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
+    node.text = entry->text.empty() ? entry->replacement : entry->text;
+    node.mapped = true;
+  }
   push(std::move(node));
+}
+
+const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) const {
+  const GaijiMap* map = r_.gaiji.map.get();
+  if (!map) return nullptr;
+  GaijiWidth width = full_width ? GaijiWidth::full : GaijiWidth::half;
+  GaijiWidth other = full_width ? GaijiWidth::half : GaijiWidth::full;
+  // A map that lacks the width gives the character of the other.
+  if (const GaijiMapEntry* entry = map->find(width, code)) return entry;
+  return map->find(other, code);
 }
 
 void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
@@ -93,19 +113,19 @@ void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
   node.position = position;
 }
 
-void StructuredSink::color_graphic(uint16_t type, int32_t position) {
+void StructuredSink::color_graphic(const ColorGraphicRef& graphic) {
   open(Node::Kind::color_graphic_start);
-  nodes_.back().type = type;
-  nodes_.back().position = position;
+  nodes_.back().type = graphic.type;
+  nodes_.back().position = graphic.data_position;
 }
 
-void StructuredSink::sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end) {
+void StructuredSink::sound_start(const SoundRef& sound) {
   open(Node::Kind::sound_start);
   Node& node = nodes_.back();
-  node.type = type;
-  node.format = format;
-  node.position = start;
-  node.end = end;
+  node.type = sound.type;
+  node.format = sound.format;
+  node.position = sound.start;
+  node.end = sound.end;
 }
 
 void StructuredSink::flush_text() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/book/media.h"
+#include "reader/gaiji/gaiji_map.h"
 #include "yomido/yomido.h"
 
 namespace yomido {
@@ -22,7 +24,9 @@ class StructuredSink {
   std::vector<Node> take_nodes();
   std::optional<int32_t> item_end_position() const { return item_end_; }
 
-  bool takes_runs() const { return true; }
+  // Small text is written in the characters' narrow forms, as the console
+  // writes it: character by character.
+  bool takes_runs() const;
   bool at_margin(int16_t) const { return true; }
   size_t characters(const unsigned char* p, size_t most);
   void before_read() {}
@@ -76,14 +80,16 @@ class StructuredSink {
   }
   void figure_end() {}
   void sound(uint16_t first, uint16_t second, int32_t position);
-  void color_graphic(uint16_t type, int32_t position);
-  void sound_start(uint16_t type, uint16_t format, int32_t start, int32_t end);
+  void color_graphic(const ColorGraphicRef& graphic);
+  void sound_start(const SoundRef& sound);
+  void sound_end() { close(std::nullopt); }
 
  private:
   void flush_text();
   void push(Node node);
   void add_text(std::string_view utf8);
   void gaiji(uint16_t code, bool full_width);
+  const GaijiMapEntry* mapped(bool full_width, uint16_t code) const;
   void character_or_gaiji(uint16_t code);
   void open(Node::Kind kind);
   void open_attribute(Node::Attribute attribute);

@@ -16,6 +16,7 @@
 
 #include "reader/book/disc.h"
 #include "reader/book/format.h"
+#include "reader/book/media.h"
 #include "reader/render/piece.h"
 #include "reader/state.h"
 
@@ -212,7 +213,8 @@ class TextDecoder {
         }
         return Step::Go;
       }
-      case 0x1F43: case 0x1F4A: case 0x1F4E: case 0x1F4F: sink_.link_start(code); return Step::Go;
+      case 0x1F4A: return sound_start(code);
+      case 0x1F43: case 0x1F4E: case 0x1F4F: sink_.link_start(code); return Step::Go;
       case 0x1F32: {
         int32_t before = tell();
         uint16_t w = word16();
@@ -231,20 +233,18 @@ class TextDecoder {
         sink_.inline_figure(words[0], words[1], words[2]);
         return Step::Go;
       }
-      case 0x1F4D: {
-        uint16_t count = word16();
-        // A count that runs past the end of the book lists what is there.
-        DataEnd end(r_);
-        sink_.code_list(count, [&]() -> std::optional<unsigned> {
-          unsigned w = word();
-          if (end.reached()) return std::nullopt;
-          return w;
-        });
-        return Step::Go;
-      }
+      case 0x1F4D: return color_graphic();
       case 0x1F6D: case 0x1F68: sink_.link_end(code); return Step::Go;
+      case 0x1F6A:
+        // The end of a sound carries no position; otherwise a reference ends.
+        if (sound_open_) {
+          sound_open_ = false;
+          sink_.sound_end();
+          return Step::Go;
+        }
+        [[fallthrough]];
       case 0x1F51: case 0x1F52: case 0x1F62: case 0x1F63: case 0x1F64: case 0x1F69:
-      case 0x1F6A: case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
+      case 0x1F6B: case 0x1F6C: case 0x1F6E: case 0x1F6F:
         sink_.reference_end(code, bcd_position());
         return Step::Go;
       case 0x1F44: {
@@ -283,6 +283,51 @@ class TextDecoder {
       }
       default: sink_.other_code(static_cast<uint16_t>(code)); return Step::Go;
     }
+  }
+
+  // 1F4D: a colour graphic where the layout has them and its words have
+  // that form; otherwise a count of words and the words.
+  Step color_graphic() {
+    bool media = media_layout(r_);
+    if (media) {
+      sink_.before_read();
+      if (std::optional<ColorGraphicRef> graphic = read_color_graphic_ref(r_)) {
+        sink_.color_graphic(*graphic);
+        return Step::Go;
+      }
+    }
+    uint16_t count = word16();
+    // A count that runs past the end of the book lists what is there. Where
+    // the layout has colour graphics, a count that does not belong to one
+    // ends at the first character or control code: text is never taken for
+    // operands, and whatever the count says, reading goes on there.
+    DataEnd end(r_);
+    sink_.code_list(count, [&]() -> std::optional<unsigned> {
+      int32_t before = media ? tell() : 0;
+      unsigned w = word();
+      if (end.reached()) return std::nullopt;
+      if (media && w >= FIRST_CODE) {
+        give_back(before);
+        return std::nullopt;
+      }
+      return w;
+    });
+    return Step::Go;
+  }
+
+  // 1F4A: a sound where the layout has them and its words have that form,
+  // until its 1F6A; otherwise an opening tag without operands.
+  Step sound_start(unsigned code) {
+    if (media_layout(r_)) {
+      sink_.before_read();
+      if (std::optional<SoundRef> sound = read_sound_ref(r_)) {
+        sound_open_ = true;
+        sink_.sound_start(*sound);
+        return Step::Go;
+      }
+    }
+    sink_.link_start(code);
+    return Step::Go;
   }
 
   // An operand word unless it is a character (from `lowest` to 0x7FFF),
@@ -378,6 +423,8 @@ class TextDecoder {
   static constexpr unsigned THESAURUS_ITEM = 0x01A0;
   // A line that begins with this dash does not start a new item.
   static constexpr unsigned DASH = 0x213D;
+  // Words from here on are control codes and characters.
+  static constexpr unsigned FIRST_CODE = 0x1F00;
 
   Reader& r_;
   Sink& sink_;
@@ -385,6 +432,7 @@ class TextDecoder {
   int16_t margin_ = 0;
   int16_t first_margin_ = -1;
   int32_t at_ = 0;  // position of the unit being read
+  bool sound_open_ = false;  // a sound began (1F4A) and its 1F6A has not come
   Piece word_;      // an English word
 };
 

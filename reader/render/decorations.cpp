@@ -141,6 +141,19 @@ void code_list_piece(const Reader& r, uint16_t count, const std::function<std::o
   if (shown) piece.replace_last('|');
 }
 
+void color_graphic_piece(const Reader& r, const ColorGraphicRef& graphic, Piece& piece) {
+  if (hidden(r)) piece.append("<");
+  else piece.printf("<1F4D:%X,%ld|", graphic.type, static_cast<long>(graphic.data_position));
+}
+
+void sound_start_piece(const Reader& r, const SoundRef& sound, Piece& piece) {
+  // "<", or "<1F4A|" in mark-up, as for the other opening tags.
+  link_start_piece(r, 0x1F4A, piece);
+  if (!hidden(r))
+    piece.printf("Sound %X,%X|%ld-%ld|", sound.type, sound.format, static_cast<long>(sound.start),
+                 static_cast<long>(sound.end));
+}
+
 void link_end_piece(Piece& piece) { piece.append(">"); }
 
 void reference_end_piece(const Reader& r, unsigned code, int32_t position, Piece& piece) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "reader/book/media.h"
 #include "reader/render/piece.h"
 
 namespace yomido {
@@ -37,7 +38,7 @@ void font_hex_piece(const Reader& r, uint16_t operand, Piece& piece);           
 void commentary_piece(const Reader& r, uint16_t x, std::optional<uint16_t> y, Piece& piece);
 // 1F42 whose first word is a character.
 void character_link_piece(const Reader& r, uint16_t character, Piece& piece);
-// 1F43, 1F4A, 1F4E, 1F4F.
+// 1F43, 1F4E, 1F4F, and 1F4A outside the layout of sounds.
 void link_start_piece(const Reader& r, unsigned code, Piece& piece);
 // 1F32: x and y when the first word is a coordinate.
 void next_figure_piece(const Reader& r, std::optional<uint16_t> x, uint16_t y, Piece& piece);
@@ -48,7 +49,11 @@ void inline_figure_piece(const Reader& r, uint16_t character, uint16_t second, u
 // next_word (the book's data has ended) ends the list there.
 void code_list_piece(const Reader& r, uint16_t count, const std::function<std::optional<unsigned>()>& next_word,
                      Piece& piece);
-// 1F6D, 1F68.
+// 1F4D of a colour graphic: its type and data position.
+void color_graphic_piece(const Reader& r, const ColorGraphicRef& graphic, Piece& piece);
+// 1F4A of a sound: type, format, start and end.
+void sound_start_piece(const Reader& r, const SoundRef& sound, Piece& piece);
+// 1F6D, 1F68, and 1F6A where it ends a sound.
 void link_end_piece(Piece& piece);
 // The closing codes that carry a position (1F51, 1F52, 1F62 ...).
 void reference_end_piece(const Reader& r, unsigned code, int32_t position, Piece& piece);

@@ -1,5 +1,5 @@
 // The word dump of DF_DUMP: the text stream as hexadecimal words with their
-// book positions, in place of the rendering.
+// book positions, in place of the rendering (the full program only).
 #pragma once
 
 namespace yomido {

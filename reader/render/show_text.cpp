@@ -7,7 +7,7 @@
 
 #include "platform/codeconv.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/render/decoder.h"
@@ -199,6 +199,17 @@ class ConsoleSink {
     code_list_piece(r_, count, next_word, piece_);
     output(piece_.text());
   }
+  void color_graphic(const ColorGraphicRef& graphic) {
+    piece_.clear();
+    color_graphic_piece(r_, graphic, piece_);
+    output(piece_.text());
+  }
+  void sound_start(const SoundRef& sound) {
+    piece_.clear();
+    sound_start_piece(r_, sound, piece_);
+    output(piece_.text());
+  }
+  void sound_end() { link_end(0x1F6A); }
   void link_end(unsigned) {
     piece_.clear();
     link_end_piece(piece_);

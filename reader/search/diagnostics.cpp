@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/disc.h"
 #include "reader/book/index_directory.h"
+#include "reader/book/media.h"
 #include "reader/search/index_walk.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
@@ -61,6 +62,10 @@ constexpr int64_t WORDS_PER_PAGE = 1024;
 // The answer typed for a code is read from a line of at most this many
 // characters.
 constexpr int ANSWER_CHARS = 15;
+// The operand words of a colour graphic (1F4D) and of a sound (1F4A).
+constexpr int16_t COLOR_GRAPHIC_WORDS = 9;
+constexpr int16_t SOUND_WORDS = 8;
+constexpr int16_t BCD_REFERENCE_WORDS = 3;
 // The largest count the survey keeps; a larger answer is taken as this.
 constexpr int16_t MAX_COUNT = 0x7FFF;
 
@@ -109,9 +114,9 @@ int16_t ask_count() {
 bool at_end_of_file(Reader& r) {
   ReadFile* file = r.book.file(r.book.current_handle);
   if (!file) return true;
-  struct stat st;
-  if (fstat(file->fd(), &st) != 0) return false;
-  return file->tell() >= st.st_size;
+  int64_t size = file->size();
+  if (size < 0) return false;
+  return file->tell() >= size;
 }
 
 // A word that is neither a character nor a control code: the words around
@@ -128,9 +133,6 @@ void show_stray_word(Reader& r, int32_t after) {
 // ---- -Q --------------------------------------------------------------------
 
 constexpr int KEY_BUFFER = 512;
-constexpr int ENTRY_PLAIN = 0x00;
-constexpr int ENTRY_GROUP_HEAD = 0x80;
-constexpr int ENTRY_MEMBER = 0xC0;
 
 // The key of an entry: `length` bytes at the current position, shown on
 // standard output.
@@ -229,12 +231,12 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
     int type = cdbyte(r);
     out.printf("%02X:", type);
     switch (type) {
-      case ENTRY_PLAIN:
+      case entry::PLAIN:
         read_entry_key(r, cdbyte(r));
         write_reference(r, "-> %ld,");
         write_reference(r, "-> %ld\n");
         break;
-      case ENTRY_GROUP_HEAD: {
+      case entry::GROUP_HEAD: {
         int length = cdbyte(r);
         if (conditional) out.printf("[%X]", cdword(r));
         members_left = static_cast<int>(cdword(r));
@@ -244,7 +246,7 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
         out.printf(SJ(" %d 個\n").c_str(), members);
         break;
       }
-      case ENTRY_MEMBER:
+      case entry::MEMBER:
         --members_left;
         if (conditional) {
           if (odd) {
@@ -278,7 +280,6 @@ bool dump_grouped_page(Reader& r, int32_t page, PreviousKey& previous, int& memb
 }  // namespace
 
 void survey_text_codes(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, false);
   std::array<int16_t, 256>& args = code_args(r);
   std::array<int32_t, 256> first_seen;
@@ -289,14 +290,16 @@ void survey_text_codes(Reader& r, int32_t id) {
   int64_t budget = static_cast<int64_t>(r.book.index_page_count) * WORDS_PER_PAGE;
   r.io.output().printf("ID=%02X, from %ld(%ld pages), flag=%lx\n",
                        static_cast<unsigned>(static_cast<uint16_t>(r.settings.index_id)), static_cast<long>(start),
-                       static_cast<long>(r.book.index_page_count), static_cast<unsigned long>(r.settings.debug_flags));
+                       static_cast<long>(r.book.index_page_count), static_cast<unsigned long>(all_flags(r)));
 
   bool heibonsha = has_flag(r, DF_HEIBONSHA);
+  bool media = media_layout(r);
   args[0x44] = heibonsha ? 7 : 5;
   args[0xE0] = heibonsha ? 0 : 1;
   if (has_flag(r, DF_T_NO_DEFAULTS)) args.fill(NO_COUNT);
 
   OutputStream& err = r.io.err;
+  bool sound_open = false;  // as the renderer reads 1F4A and 1F6A
   while (budget > 0) {
     unsigned w = cdword(r);
     --budget;
@@ -309,7 +312,18 @@ void survey_text_codes(Reader& r, int32_t id) {
     if (w >= CONTROL_BASE) {
       unsigned k = w & 0xFF;
       int32_t p = cdtell(r);
-      if (k == 0x4D || k == 0x32 || k == 0x42) {
+      if (k == 0x4D && media && read_color_graphic_ref(r)) {
+        args[k] = COLOR_GRAPHIC_WORDS;
+        cdseek(r, p, 0);
+      } else if (k == 0x4A && media) {
+        sound_open = read_sound_ref(r).has_value();
+        args[k] = sound_open ? SOUND_WORDS : 0;
+        cdseek(r, p, 0);
+      } else if (k == 0x6A && media) {
+        // A sound's end has no operand; otherwise a reference follows.
+        args[k] = sound_open ? 0 : BCD_REFERENCE_WORDS;
+        sound_open = false;
+      } else if (k == 0x4D || k == 0x32 || k == 0x42) {
         unsigned next = cdword(r);
         if (k == 0x4D) args[k] = static_cast<int16_t>((next & 0xFF) + 1);
         else args[k] = next < FIRST_CHARACTER ? 2 : 0;
@@ -343,7 +357,6 @@ void survey_text_codes(Reader& r, int32_t id) {
 }
 
 void dump_index(Reader& r, int32_t id) {
-  if constexpr (config::lite) return;
   DiagnosticScope scope(r, id, true);
   PreviousKey previous;
   int32_t start = find_index(r, r.settings.compound_number > 0 ? 0xFF : r.settings.index_id);

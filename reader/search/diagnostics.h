@@ -1,4 +1,4 @@
-// Index diagnostics: -T and -Q.
+// Index diagnostics: -T and -Q (the full program only).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "reader/search/index_range.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "reader/book/disc.h"
@@ -71,7 +72,38 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<boo
   return true;
 }
 
+std::string read_key(Reader& r, int length) {
+  std::string key(static_cast<size_t>(std::max(length, 0)), '\0');
+  cdbytes(r, reinterpret_cast<unsigned char*>(key.data()), key.size());
+  return key;
+}
+
 }  // namespace
+
+bool page_entries(Reader& r, int32_t page, const std::function<void(const StoredEntry&)>& take) {
+  seek_page(r, page);
+  PageKind kind = page_kind(cdbyte(r));
+  if (kind == PageKind::upper) return true;
+  if (kind != PageKind::leaf && kind != PageKind::grouped) return false;
+  cdbyte(r);
+  unsigned count = cdword(r);
+  for (unsigned i = 0; i < count; ++i) {
+    int type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
+    int length = cdbyte(r);
+    if (type == entry::GROUP_HEAD) {
+      cdword(r);
+      cd_skip(r, length);
+      continue;
+    }
+    if (type != entry::PLAIN && type != entry::MEMBER) return true;  // the rest of the page is unknown
+    StoredEntry e;
+    e.key = read_key(r, length);
+    e.text = read_position(r);
+    e.heading = read_position(r);
+    take(e);
+  }
+  return true;
+}
 
 void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
                     const std::function<bool(const RangeEntry&)>& take) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace yomido {
 
@@ -23,5 +24,17 @@ struct RangeEntry {
 // of matching groups. A damaged index ends in the reader's errors.
 void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
                     const std::function<bool(const RangeEntry&)>& take);
+
+// The entries of one page of an index, in order: its key's bytes as stored,
+// text and heading positions (group heads, which point at no entry, are
+// passed over). An upper page gives none. False when the page is of no
+// index kind: the index's pages have ended. A damaged page ends in the
+// reader's errors.
+struct StoredEntry {
+  std::string key;
+  int32_t text;
+  int32_t heading;
+};
+bool page_entries(Reader& r, int32_t page, const std::function<void(const StoredEntry&)>& take);
 
 }  // namespace yomido

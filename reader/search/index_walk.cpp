@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/disc.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/render/show_text.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
@@ -15,11 +16,7 @@ namespace yomido {
 namespace {
 
 // Entry types of grouped pages.
-constexpr int ENTRY_PLAIN = 0x00;
-constexpr int ENTRY_GROUP_HEAD = 0x80;
-constexpr int ENTRY_MEMBER = 0xC0;
 
-constexpr int32_t REFERENCE_SIZE = 6;
 constexpr int32_t NO_HEADING = 0;
 constexpr int32_t OWN_HEADINGS = -1;  // members carry their own headings
 
@@ -100,6 +97,7 @@ void trace_count(Reader& r, unsigned count) {
 
 // "<項目一覧>" and the headings from there on.
 void show_item_list(Reader& r, int32_t heading) {
+  if (r.search.results) return r.search.results->item_list(heading);
   r.io.output().write(SJ("<項目一覧>\n"));
   cdseek(r, heading, 0);
   show_text(r, r.settings.lines_per_screen);
@@ -107,6 +105,7 @@ void show_item_list(Reader& r, int32_t heading) {
 
 // Shows an item's text and comes back to where the page is being read.
 void show_item(Reader& r, int32_t text) {
+  if (r.search.results) return r.search.results->hit(text);
   int32_t back = cdtell(r);
   cdseek(r, text, 0);
   show_text(r, 0);
@@ -221,17 +220,17 @@ unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
     int type = p[0];
     size_t length = p[1];
     size_t size;
-    if (type == ENTRY_GROUP_HEAD) {
+    if (type == entry::GROUP_HEAD) {
       size = 4 + length;  // type, length, member count, key
       if (available < size) break;
       int cmp = compare_key(*s.normal_key, p + 4, length);
       if (cmp < 0 && thesaurus(r)) break;
       group_cmp = cmp;
       if (cmp >= 0) s.heading_pos = NO_HEADING;
-    } else if (type == ENTRY_PLAIN || type == ENTRY_MEMBER) {
+    } else if (type == entry::PLAIN || type == entry::MEMBER) {
       size = 2 + length + 2 * REFERENCE_SIZE;
       if (available < size) break;
-      if (type == ENTRY_PLAIN) {
+      if (type == entry::PLAIN) {
         if (compare_key(*s.normal_key, p + 2, length) <= 0) break;
       } else if (group_cmp <= 0 && compare_key(*s.search_key, p + 2, length) <= 0) {
         break;
@@ -270,7 +269,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
     int type = cdbyte(r);
     if (end.reached()) return entries_ended(r);
     if (debug_on(r)) r.io.output().printf("%02X:%ld ", type, static_cast<long>(type_pos));
-    if (type == ENTRY_PLAIN) {
+    if (type == entry::PLAIN) {
       if (!s.hit_list.empty()) show_hits(r);
       int length = cdbyte(r);
       int cmp = compare_entry(r, length, *s.normal_key);
@@ -285,7 +284,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
       } else {
         show_item(r, s.text_pos);
       }
-    } else if (type == ENTRY_GROUP_HEAD) {
+    } else if (type == entry::GROUP_HEAD) {
       if (!s.hit_list.empty()) show_hits(r);
       int length = cdbyte(r);
       if (conditional(r)) skip(r, 2);
@@ -301,11 +300,12 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
         if (!odd_index(r)) skip(r, REFERENCE_SIZE);
         continue;
       }
-      if (members == 0) r.io.output().write(SJ("たくさんあります\n"));
+      if (s.results) s.results->group(members);
+      else if (members == 0) r.io.output().write(SJ("たくさんあります\n"));
       else r.io.output().printf(SJ("%d個あります\n").c_str(), static_cast<int>(members));
       s.heading_pos = odd_index(r) ? OWN_HEADINGS : read_position(r);
       s.hit_list.clear();
-    } else if (type == ENTRY_MEMBER && conditional(r)) {
+    } else if (type == entry::MEMBER && conditional(r)) {
       if (debug_on(r)) r.io.output().put('\n');
       if (s.heading_pos != NO_HEADING) {
         int32_t text = read_position(r);
@@ -314,7 +314,7 @@ int grouped_entries(Reader& r, int32_t page, int& group_cmp) {
       } else {
         skip(r, odd_index(r) ? 2 * REFERENCE_SIZE : REFERENCE_SIZE);
       }
-    } else if (type == ENTRY_MEMBER) {
+    } else if (type == entry::MEMBER) {
       // Members hold the spellings that fold to their group's key: they are
       // compared with the key as typed.
       int length = cdbyte(r);
@@ -438,6 +438,11 @@ void show_hits(Reader& r) {
   int32_t back = cdtell(r);
   if (s.heading_pos >= 0) cdseek(r, s.heading_pos, 0);
   for (const ListedHit& hit : s.hit_list) {
+    if (s.results) {
+      if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
+      s.results->member(hit.text);
+      continue;
+    }
     out.put('<');
     if (s.heading_pos < 0) cdseek(r, hit.heading, 0);
     show_text(r, 1);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/codeconv.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/gaiji/jis.h"
 #include "reader/state.h"
@@ -105,8 +105,8 @@ std::optional<std::string> bad_character(Reader& r, int number) {
 std::string english_key(const Reader& r, const std::string& word) {
   std::string key = word.substr(0, std::min(word.find('\0'), MAX_KEY_BYTES));
   for (char& c : key) c = static_cast<char>(ascii_upper(static_cast<uint8_t>(c)));
-  if (index_class(r) == SUFFIX_CLASS) std::reverse(key.begin(), key.end());
-  else if (index_class(r) == PREFIX_CLASS) key += ' ';
+  if (index_class(r) == index::SUFFIX_CLASS) std::reverse(key.begin(), key.end());
+  else if (index_class(r) == index::PREFIX_CLASS) key += ' ';
   return key;
 }
 
@@ -124,7 +124,7 @@ uint8_t kana_vowel(uint8_t low) {
 
 std::optional<std::string> normalise_word(Reader& r, const std::string& word) {
   if (has_flag(r, DF_ENGLISH)) return english_key(r, word);
-  bool suffix = index_class(r) == SUFFIX_CLASS;
+  bool suffix = index_class(r) == index::SUFFIX_CLASS;
   const auto* p = reinterpret_cast<const uint8_t*>(word.c_str());
   // The characters in word order; the whole word is converted (and checked)
   // even where a 0 character will end the key.
@@ -162,7 +162,7 @@ std::optional<std::string> normalise_word(Reader& r, const std::string& word) {
 
 std::string normalise_kana(Reader& r, std::string& key) {
   if (has_flag(r, DF_ENGLISH)) return key;
-  bool suffix = index_class(r) == SUFFIX_CLASS;
+  bool suffix = index_class(r) == index::SUFFIX_CLASS;
   bool keep_voicing = has_flag(r, DF_CONDITIONAL);
   bool heibonsha = has_flag(r, DF_HEIBONSHA);
   auto byte_at = [&](size_t i) -> uint8_t { return i < key.size() ? static_cast<uint8_t>(key[i]) : 0; };
@@ -216,8 +216,8 @@ void drop_trailing_long_vowel(Reader& r, const std::string& word, std::string& s
   if (!has_flag(r, DF_HEIBONSHA) || has_flag(r, DF_ENGLISH)) return;
   if (word.size() < 2 || word.compare(word.size() - 2, 2, "\x81\x5B") != 0) return;
   if (search_key.size() < 2) return;
-  if (index_class(r) == SUFFIX_CLASS) search_key.erase(0, 2);
-  else if (index_class(r) == PREFIX_CLASS) search_key.resize(search_key.size() - 2);
+  if (index_class(r) == index::SUFFIX_CLASS) search_key.erase(0, 2);
+  else if (index_class(r) == index::PREFIX_CLASS) search_key.resize(search_key.size() - 2);
 }
 
 void cut_key_length(const Reader& r, std::string& key) {

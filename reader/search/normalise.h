@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "reader/book/format.h"
+
 namespace yomido {
 
 struct Reader;
@@ -17,8 +19,6 @@ inline constexpr size_t MAX_KEY_BYTES = 510;
 inline constexpr size_t MAX_PRINTED_KEY = 511;
 
 // The index class that decides the conversion: index_id & 0xF0.
-inline constexpr int SUFFIX_CLASS = 0x70;
-inline constexpr int PREFIX_CLASS = 0x90;
 int index_class(const Reader& r);
 
 // The keyword as index bytes, by the class of index_id: JIS X 0208 codes

@@ -18,7 +18,30 @@ struct ListedHit {
   int32_t heading;  // heading position (odd conditional IDs only)
 };
 
+// Where the index walk hands what it finds, when not to the console (the
+// library). The console shows each as it is found.
+class SearchResults {
+ public:
+  virtual ~SearchResults() = default;
+  // An entry whose key equals the search key.
+  virtual void hit(int32_t text) = 0;
+  // The first entry that only begins with the key (or sorts after it): the
+  // console lists the headings from there on.
+  virtual void item_list(int32_t heading) = 0;
+  // A matching group of the conditional layout, and its member count.
+  virtual void group(unsigned members) = 0;
+  // A member of such a group; the book is at the member's heading.
+  virtual void member(int32_t text) = 0;
+};
+
 struct SearchState {
+  // The modes selected (DF_ENGLISH, DF_THESAURUS) and the layout of the
+  // index being walked (DF_CONDITIONAL).
+  uint32_t mode_bits = 0;
+
+  // Null: the walk shows its results on the console.
+  SearchResults* results = nullptr;
+
   // The keys of the last keyword search; unset before the first. Both hold
   // index-side bytes: JIS X 0208 codes row byte first, or upper-case ASCII
   // in English mode.

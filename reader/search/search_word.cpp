@@ -1,8 +1,9 @@
 #include "reader/search/search_word.h"
 
 #include "platform/codeconv.h"
+#include "reader/book/format.h"
 #include "reader/book/index_directory.h"
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/search/index_walk.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
@@ -11,10 +12,6 @@ namespace yomido {
 namespace {
 
 constexpr int16_t AUTO_PREFIX = -1;
-constexpr int16_t PREFIX_INDEX = 0x91;
-constexpr int16_t SUFFIX_INDEX = 0x71;
-constexpr int16_t THESAURUS_INDEX = 0xA0;
-constexpr int16_t COMPOUND_DEFINITIONS = 0xFF;
 constexpr uint16_t LONG_VOWEL_MARK = 0x213C;
 
 // index_id and the conditional layout hold for one search only, however it
@@ -50,13 +47,13 @@ KeyKind key_kind(const std::string& key) {
 }
 
 int32_t find_start(Reader& r) {
-  return find_index(r, r.settings.compound_number > 0 ? COMPOUND_DEFINITIONS : r.settings.index_id);
+  return find_index(r, r.settings.compound_number > 0 ? index::COMPOUND_DEFINITIONS : r.settings.index_id);
 }
 
 void trace_keys(Reader& r, const std::string& word) {
   OutputStream& out = r.io.output();
   out.printf("KEY=0x%02X\n", static_cast<unsigned>(static_cast<uint16_t>(r.settings.index_id)));
-  out.printf(SJ("flags=%lX.\n str=%s.\n検索=").c_str(), static_cast<unsigned long>(r.settings.debug_flags),
+  out.printf(SJ("flags=%lX.\n str=%s.\n検索=").c_str(), static_cast<unsigned long>(all_flags(r)),
              word.c_str());
   print_key(r, out, *r.search.search_key);
   out.write(SJ(".\n正規="));
@@ -69,7 +66,7 @@ void trace_keys(Reader& r, const std::string& word) {
 int32_t prepare_search(Reader& r, const std::string& word) {
   Settings& s = r.settings;
   bool automatic = s.index_id < 0;
-  if (automatic) s.index_id = s.index_id == AUTO_PREFIX ? PREFIX_INDEX : SUFFIX_INDEX;
+  if (automatic) s.index_id = s.index_id == AUTO_PREFIX ? index::PREFIX : index::SUFFIX;
 
   r.search.search_key = normalise_word(r, word);
   if (!r.search.search_key || r.search.search_key->empty()) return 0;
@@ -90,7 +87,7 @@ int32_t prepare_search(Reader& r, const std::string& word) {
       return 0;
     }
   }
-  if (s.index_id != THESAURUS_INDEX && (s.index_id & 0xD0) == 0x80) set_flag(r, DF_CONDITIONAL, true);
+  if (s.index_id != index::THESAURUS && (s.index_id & 0xD0) == 0x80) set_flag(r, DF_CONDITIONAL, true);
 
   drop_trailing_long_vowel(r, word, search_key);
   // The kana indexes of the automatic choice hold folded keys.

@@ -22,7 +22,7 @@ TEST(FileTableStartup, UnreadableCdfilesFallsBackToTheBuiltInTable) {
   EXPECT_EQ(r.out.find(contact()), 10u);
   EXPECT_EQ(r.out.find("-F/CDFILES"), std::string::npos);
   EXPECT_TRUE(has_line(r.out, "-S/CDDEBUG=0x00000000"));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // the table asked for is not in use
 
   // A directory is no table file.
   r = run({yomido_path(), {}, {{"CDFILES", d.path()}}});

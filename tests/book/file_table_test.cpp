@@ -33,7 +33,7 @@ TEST_F(FileTable, EntryLines) {
       "8,  spaced\tafter\n"
       "junk\n";
   load_file_table(r, disc.write("t.tbl", text).c_str());
-  EXPECT_TRUE(r.settings.debug_flags & DF_TABLE);
+  EXPECT_TRUE(has_flag(r, DF_TABLE));
   EXPECT_FALSE(file_table_is_builtin(r));
   std::vector<std::pair<int32_t, std::string>> expected = {
       {0, "#"},
@@ -67,7 +67,7 @@ TEST_F(FileTable, LongLinesArriveInPiecesOf511) {
 TEST_F(FileTable, NoNameGivesTheBuiltInTableWithTableModeOff) {
   load_file_table(r, disc.write("t.tbl", "0,a\n").c_str());
   load_file_table(r, nullptr);
-  EXPECT_FALSE(r.settings.debug_flags & DF_TABLE);
+  EXPECT_FALSE(has_flag(r, DF_TABLE));
   EXPECT_TRUE(file_table_is_builtin(r));
   EXPECT_TRUE(r.book.loaded_table.empty());  // its names were released
   const std::vector<FileEntry>& table = r.book.file_table();
@@ -88,7 +88,7 @@ TEST_F(FileTable, UnreadableTableIsErrorTenWithTableModeOff) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), missing + ": No such file or directory\n");
   EXPECT_EQ(o.error, ERR_FILE_TABLE_OPEN);
   EXPECT_EQ(o.out, "error 10.\n" + contact_lines());
-  EXPECT_FALSE(r.settings.debug_flags & DF_TABLE);
+  EXPECT_FALSE(has_flag(r, DF_TABLE));
   EXPECT_FALSE(file_table_is_builtin(r));  // -F ended before storing anything
 
   // With errors ignored, the loaded table (its names released) is returned.
@@ -101,7 +101,7 @@ TEST_F(FileTable, UnreadableTableIsErrorTenWithTableModeOff) {
   EXPECT_EQ(o.out, "error 10.\n");
   EXPECT_FALSE(file_table_is_builtin(r));
   EXPECT_TRUE(r.book.file_table().empty());
-  EXPECT_FALSE(r.settings.debug_flags & DF_TABLE);
+  EXPECT_FALSE(has_flag(r, DF_TABLE));
 }
 
 TEST_F(FileTable, CloseBookFilesWritesItsDebugLines) {

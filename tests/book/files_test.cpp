@@ -138,6 +138,7 @@ TEST_P(ReadFileModes, ReadsSeeksAndTellsAsTheFileHoldsThem) {
   EXPECT_EQ(f.read(reinterpret_cast<unsigned char*>(all.data()), all.size()), bytes.size());
   EXPECT_EQ(all, bytes);
   // The end: one byte left gives one; past the end gives none.
+  EXPECT_EQ(f.size(), static_cast<int64_t>(bytes.size()));
   EXPECT_EQ(f.seek(-1, 2), static_cast<int64_t>(bytes.size() - 1));
   EXPECT_EQ(f.read(two, 2), 1u);
   EXPECT_EQ(two[0], at(bytes.size() - 1));

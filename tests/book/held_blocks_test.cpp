@@ -1,10 +1,12 @@
 // The blocks a file keeps: reading around among more blocks than are held
 // gives the file's bytes wherever the reading goes, and a block that the
 // file gave short is asked for again, so that bytes that came later (a read
-// that failed once, then worked) are seen.
+// that failed once, then worked) are seen. The files of one budget share
+// its limit.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include <unistd.h>
 
@@ -64,6 +66,41 @@ TEST(HeldBlocks, BlocksInSteadyUseStayHeld) {
   }
   // One that came once, early on, has gone.
   EXPECT_FALSE(read_at(37 * ReadFile::BLOCK + 1));
+}
+
+// Reads a byte of each of the first `blocks` blocks.
+void touch_blocks(ReadFile& f, size_t blocks) {
+  unsigned char c;
+  for (size_t b = 0; b < blocks; ++b) {
+    f.seek(static_cast<int64_t>(b * ReadFile::BLOCK), 0);
+    ASSERT_EQ(f.read(&c, 1), 1u) << b;
+  }
+}
+
+// The files of one budget hold at most its limit together, each a few more
+// whatever the others hold, and give their blocks back when closed; the
+// files of another budget (another reader's) are not held back by it.
+TEST(HeldBlocks, FilesOfOneBudgetShareItsLimit) {
+  TempDir d;
+  constexpr size_t blocks = BlockBudget::LIMIT + 100;
+  std::string path = d.write("f", std::string(blocks * ReadFile::BLOCK, 'x'));
+  BlockBudget shared, other;
+  auto first = std::make_unique<ReadFile>(open_exact_fd(path), false, &shared);
+  touch_blocks(*first, blocks);
+  EXPECT_EQ(shared.held(), BlockBudget::LIMIT);
+  ReadFile second(open_exact_fd(path), false, &shared);
+  touch_blocks(second, blocks);
+  EXPECT_EQ(shared.held(), BlockBudget::LIMIT + ReadFile::OWN_BLOCKS);
+  ReadFile elsewhere(open_exact_fd(path), false, &other);
+  touch_blocks(elsewhere, blocks);
+  EXPECT_EQ(other.held(), BlockBudget::LIMIT);
+  first.reset();
+  EXPECT_EQ(shared.held(), ReadFile::OWN_BLOCKS);
+  // A file without a budget of the reader's has one of its own.
+  ReadFile alone(open_exact_fd(path));
+  touch_blocks(alone, blocks);
+  EXPECT_EQ(shared.held(), ReadFile::OWN_BLOCKS);
+  EXPECT_EQ(other.held(), BlockBudget::LIMIT);
 }
 
 TEST(HeldBlocks, AShortBlockIsAskedForAgain) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/state.h"
 #include "tests/support/run.h"
 

@@ -171,7 +171,7 @@ TEST(Options, WrongOptionWords) {
   for (std::string word : {"-", "/", "-!", "/?", "-1", "-\x82\xa0"}) {
     RunResult r = yomido({word});
     EXPECT_EQ(r.out, word + sj(":オプション指定が間違っています\n")) << word;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
   }
 }
 
@@ -201,7 +201,7 @@ TEST(Errors, AnErrorEndsOnlyItsCommand) {
   ASSERT_EQ(r.out.substr(0, failure.size()), failure);
   EXPECT_EQ(r.out.substr(failure.size(), 22), "-N/CDFILE = " + book.substr(0, 10));
   EXPECT_NE(r.out.find("-K/CDKEY = 0x3\n"), std::string::npos);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(Errors, IgnoredErrorWritesOnlyItsMessageAndNumber) {
@@ -227,7 +227,7 @@ TEST(Errors, GaijiTableThatFailsAtStartUpLeavesTheEmptyTable) {
     ASSERT_EQ(r.out.substr(0, head.size()), head) << variable;
     EXPECT_EQ(r.out.find("is defined."), std::string::npos) << variable;
     EXPECT_EQ(r.err, "/no/such/table.dmp: No such file or directory\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
   }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "reader/commands/settings.h"
+#include "reader/core/settings.h"
 
 namespace yomido {
 namespace {

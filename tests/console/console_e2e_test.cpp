@@ -90,7 +90,7 @@ TEST(ConsoleCode, UnknownCodeIsNamedOnceAndShiftJisIsUsed) {
   for (const auto& c : cases) {
     RunResult r = run({c.program, {"-A"}, {{"CDCODE", "KLINGON-8"}, {"LANG", "ja_JP.UTF-8"}}});
     EXPECT_EQ(r.err, c.name + ": CDCODE=KLINGON-8: unknown character code; using Shift-JIS\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.name == "yomido" ? 0 : 1);  // -A is error 26 in the compact program
     if (c.name == "yomido") EXPECT_EQ(r.out, sjis_report);
     else EXPECT_EQ(r.out, "error 26\n");
   }

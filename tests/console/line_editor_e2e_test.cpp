@@ -205,7 +205,7 @@ TEST(LineEditor, UtfEightKeywordIsEditedByCharacters) {
   ASSERT_TRUE(t.wait_for("-?かな:オプション指定が間違っています\n")) << t.shown();
   ASSERT_TRUE(t.wait_for("YOMIDO> ", 2)) << t.shown();
   t.type(CTRL_D);
-  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.finish(), 1);  // the option was wrong
   EXPECT_EQ(history_lines(home.file(".yomido_history")), std::vector<std::string>{"-?かな"});
 }
 

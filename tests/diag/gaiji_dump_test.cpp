@@ -195,7 +195,7 @@ TEST(GaijiDumpFile, MissingFileIsError25AndTheBookStaysCurrent) {
   EXPECT_EQ(r.out, three_chars_dump() + sj("外字ファイルがみつかりません\nerror 25.\n") + contact_lines() +
                        three_chars_dump());
   EXPECT_EQ(r.err, missing + ": No such file or directory\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 
   // Errors ignored: only the number, and the next command runs.
   RunResult ignored = yomido({"-S0x8000", "-$" + missing, "-N" + book, "-#"});

@@ -182,7 +182,14 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     }
     std::set<std::string> wanted;
     for (const auto& path : expected) wanted.insert(c.prefix + "/" + path);
-    EXPECT_EQ(tree(stage.path()), wanted) << "nothing more, nothing less";
+    // The library's files (include/, lib/) are the next test's.
+    std::set<std::string> programs_and_pages;
+    for (const std::string& path : tree(stage.path())) {
+      if (path.rfind(c.prefix + "/include/", 0) != 0 && path.rfind(c.prefix + "/lib/", 0) != 0) {
+        programs_and_pages.insert(path);
+      }
+    }
+    EXPECT_EQ(programs_and_pages, wanted) << "nothing more, nothing less";
 
     for (const auto& path : expected) {
       std::string file = root + "/" + path;
@@ -200,6 +207,36 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     EXPECT_EQ(lite.err, "");
     EXPECT_EQ(lite.out, man_page(page_path("yomido.1"), 80).out);
   }
+}
+
+// The library as a user installs it: its header, the libraries, the CMake
+// package and yomido.pc; the example compiles against that copy with
+// pkg-config alone and runs.
+TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
+  TempDir prefix;
+  RunResult r = run({.program = system_program("make"),
+                     .args = {"-s", "--no-print-directory", "-o", "build", "-C", source_dir(), "install",
+                              "BUILD=" + build_dir(), "PREFIX=" + prefix.path()},
+                     .env = base_env()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* file : {"include/yomido/yomido.h", "lib/libyomido.a", "lib/libyomido.so",
+                           "lib/cmake/yomido/yomidoConfig.cmake", "lib/pkgconfig/yomido.pc"}) {
+    EXPECT_TRUE(fs::exists(prefix.path() + "/" + file)) << file;
+  }
+  auto env = base_env();
+  env["PKG_CONFIG_PATH"] = prefix.path() + "/lib/pkgconfig";
+  std::string program = prefix.path() + "/lookup";
+  r = run({.program = system_program("sh"),
+           .args = {"-c", "c++ \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
+                    source_dir() + "/examples/lookup.cpp", program},
+           .env = env});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  env["LD_LIBRARY_PATH"] = prefix.path() + "/lib";
+  r = run({.program = program, .args = {source_dir() + "/tests/data/freepwing/disc", "たい"}, .env = env});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "たいさく【大作】\nたいさく【対策】\n\nたいさく【大作】\n大掛かりな作品。\n大作を仕上げる。\n\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

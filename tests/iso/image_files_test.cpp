@@ -112,6 +112,7 @@ TEST_P(WindowModes, PositionsAndEndAreTheWindows) {
   EXPECT_EQ(two[1], at(ReadFile::BLOCK));
   EXPECT_EQ(f.seek(-3, 1), static_cast<int64_t>(ReadFile::BLOCK - 2));
   // The end is the window's.
+  EXPECT_EQ(f.size(), length);
   EXPECT_EQ(f.seek(0, 2), length);
   EXPECT_EQ(f.read(two, 1), 0u);
   EXPECT_EQ(f.seek(-1, 2), length - 1);

@@ -13,6 +13,7 @@
 #include "tests/book/discs.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/run.h"
+#include "tests/support/text_writer.h"
 
 namespace yomido::test {
 namespace {
@@ -173,6 +174,28 @@ TEST(BooksInImages, EbAndHeibonshaDiscs) {
   }
 }
 
+// The end of a book read from an image is the end of its file, not of the
+// image: a survey whose part claims more pages than the book holds stops
+// there with the same "End of file" line as on the directory.
+TEST(BooksInImages, TheEndOfABookIsTheEndOfItsFile) {
+  BookImage book;
+  book.add_part(0x00, Bytes().jis("本文").data);
+  book.add_part(0x71, Text().chars("本文").line().bytes(), 3);
+  Disc disc{Layout::epwing, {{{"国語辞典", "KOKUGO"}, book.bytes()}}};
+  // A file after the book, so that the image runs on past the book's end.
+  disc.files.push_back({"zzz/after", std::string(8192, 'z')});
+  TempDir d;
+  disc.write(d.file("disc"), true);
+  std::string iso = make_image(d.file("disc.iso"), {"genisoimage", "-quiet"}, {d.file("disc")});
+  if (iso.empty()) return;
+  RunResult want = reader(yomido_path(), d.file("disc"), {"-T0x71"});
+  EXPECT_EQ(want.err, "4100: 1F0A 0000 0000 0000 0000 0000 0000 0000 0\nEnd of file, 4096(2 page)left.\n");
+  RunResult got = reader(yomido_path(), iso, {"-T0x71"});
+  EXPECT_TRUE(same_bytes(got.out, want.out));
+  EXPECT_EQ(got.err, want.err);
+  EXPECT_EQ(got.status, want.status);
+}
+
 std::string padded_number(long n) {
   char text[16];
   std::snprintf(text, sizeof text, "%6ld", n);
@@ -270,7 +293,8 @@ TEST(BooksInImages, NamesGivenExactlyStayOnTheFileSystem) {
     std::string out, err;
   } cases[] = {
       {"-N", {"-N" + iso + "/kokugo/data/honmon", "-V"}, {},
-       "error in cdtell: file not open\nerror 2.\n" + contact_lines(), ""},
+       "error in cdtell: file not open\nerror 2.\n" + contact_lines(),
+       "yomido: " + not_a_directory(iso + "/kokugo/data/honmon")},
       {"-F", {"-F" + iso + "/split.tbl"}, {}, "error 10.\n" + contact_lines(), not_a_directory(iso + "/split.tbl")},
       {"CDFILES", {"-A"}, {{"CDFILES", iso + "/split.tbl"}}, "", not_a_directory(iso + "/split.tbl")},
       {"-G", {"-G" + iso + "/g.dmp"}, {},
@@ -333,22 +357,25 @@ TEST(BooksInImages, DamagedImagesAreDiscsWithoutTheFile) {
   EXPECT_EQ(fine.out, "-B0 ; " + padded_title("国語辞典", 40) + " : KOKUGO\n" + kokugo_listing());
 
   const std::string no_catalog = sj("カタログ・ファイルが見つかりません\n") + "error 16.\n" + contact_lines();
+  const std::string iso = d.file("damaged.iso");
+  const std::string not_found = ": No such file or directory\n";
   struct Case {
     const char* what;
     IsoImage image;
-    std::string out;
+    std::string out, err;
   } cases[] = {
-      {"catalogs outside the image", disc(outside, 21), no_catalog},
-      {"a name past its record", disc(name_past, 21), no_catalog},
+      {"catalogs outside the image", disc(outside, 21), no_catalog, "yomido: " + iso + "/catalogs" + not_found},
+      {"a name past its record", disc(name_past, 21), no_catalog, "yomido: " + iso + "/catalogs" + not_found},
       // The book's directory loops back to the root: its main file is not
       // found, and the first read of the book says so.
-      {"a loop", disc(good, 20), "error in cdtell: file not open\nerror 2.\n" + contact_lines()},
+      {"a loop", disc(good, 20), "error in cdtell: file not open\nerror 2.\n" + contact_lines(),
+       "yomido: " + iso + "/KOKUGO/data/honmon" + not_found},
   };
   for (const Case& c : cases) {
-    std::string iso = d.write("damaged.iso", c.image.bytes());
+    d.write("damaged.iso", c.image.bytes());
     RunResult r = reader(yomido_path(), iso, {c.out == no_catalog ? "-C" : "-V"});
     EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
   }
 
   // In table mode a damaged record is a file that cannot be opened.

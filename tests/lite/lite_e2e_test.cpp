@@ -96,7 +96,7 @@ TEST(LiteAlone, FailuresWriteOnlyTheirNumber) {
     RunResult r = run({lite_path(), c.args});
     EXPECT_EQ(r.out, c.out) << c.args[0];
     EXPECT_EQ(r.err, "") << c.args[0];
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 // iconv itself, with "?" for each byte it refuses.
 class Iconv {
  public:
-  Iconv() : cd_(iconv_open("CP932", "UTF-8")) {}
+  Iconv(const char* to = "CP932", const char* from = "UTF-8") : cd_(iconv_open(to, from)) {}
   ~Iconv() { iconv_close(cd_); }
   std::string operator()(const std::string& in) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -59,6 +59,19 @@ TEST(Utf8ToSjis, EveryCharacterAsIconvConvertsIt) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     std::string text = "a" + utf8(cp) + "\xE3\x81\x8B";  // between "a" and "か"
     ASSERT_EQ(utf8_to_sjis(text), reference(text)) << std::hex << cp;
+  }
+}
+
+TEST(SjisToUtf8, EveryCodeAsIconvConvertsIt) {
+  Iconv reference("UTF-8", "CP932");
+  for (unsigned code = 1; code <= 0xFFFF; ++code) {
+    std::string character = code > 0xFF ? std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}
+                                        : std::string(1, static_cast<char>(code));
+    std::string text = "a" + character + "\x82\xa9";  // between "a" and "か"
+    ASSERT_EQ(sjis_to_utf8(text), reference(text)) << std::hex << code;
+  }
+  for (const std::string text : {"\x82", "a\x82", "\x82\xa9\xff", ""}) {
+    EXPECT_EQ(sjis_to_utf8(text), reference(text));
   }
 }
 

@@ -260,7 +260,8 @@ TEST_F(RenderTest, NoiseEndsInEveryMode) {
       std::vector<std::string> options = {mode, "-W30"};
       if (english) options.push_back("-E");
       RunResult r = show(noise, options);
-      EXPECT_EQ(r.status, 0) << mode << (english ? " English" : "");
+      // 0, or 1 when an error ended the command: not a signal.
+      EXPECT_LE(r.status, 1) << mode << (english ? " English" : "");
       EXPECT_NE(r.out, "") << mode;
     }
   }

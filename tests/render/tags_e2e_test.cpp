@@ -89,6 +89,42 @@ TEST_F(Tags, EveryTagInEveryForm) {
   for (const TagCase& c : cases) check(c);
 }
 
+// Outside the EB and Heibonsha layouts (so also with no catalog read) 1F4D
+// is a colour graphic and 1F4A ... 1F6A a sound when their words have
+// that form; a 1F4D of another form keeps its count, which stops at the
+// first character or control code.
+TEST_F(Tags, ColourGraphicsAndSounds) {
+  TagCase cases[] = {
+      {"1F4D colour graphic", Text().code(0x1F4D, {0x1209, 1, 0, 0, 0, 0}).bcd_ref(7, 57).chars("図").code(0x1F6D),
+       sj("<1F4D:1209,12345|図>"), sj("<図>"), sj("<1F4D:1209,12345|図>"), sj("<図>")},
+      {"1F4D count cut at a character", Text().code(0x1F4D, {0x1209, 1, 0}).chars("後"),
+       sj("<1F4D:(4617) 1,0|後"), sj("<後"), sj("<1F4D:(4617) 1,0|後"), sj("<後")},
+      {"1F4D whose reference is no BCD", Text().code(0x1F4D, {9, 1, 0, 0, 0, 0, 0, 0x7A, 0}).chars("後"),
+       sj("<1F4D:(9) 1,0,0,0,0,0,7a,0|後"), sj("<後"), sj("<1F4D:(9) 1,0,0,0,0,0,7a,0|後"), sj("<後")},
+      {"1F4A sound up to 1F6A",
+       Text().code(0x1F4A, {1, 0x12}).bcd_ref(8, 0).bcd_ref(8, 431).chars("音").code(0x1F6A).chars("後"),
+       sj("<Sound 1,12|14336-14767|音>後"), sj("<音>後"), sj("<1F4A|Sound 1,12|14336-14767|音>後"),
+       sj("<1F4A|音>後")},
+      {"1F6A after no sound ends a reference", reference(0x1F6A), "|12345>", ">", "|1F6A|12345>"},
+  };
+  for (const TagCase& c : cases) check(c);
+}
+
+// The EB and Heibonsha layouts read 1F4D as a count and 1F6A with its
+// reference whatever comes before.
+TEST_F(Tags, CountAndReferenceReadingsInTheOtherLayouts) {
+  TagCase cases[] = {
+      {"1F4D count of nine words", Text().code(0x1F4D, {9, 1, 0, 0, 0, 0}).bcd_ref(7, 57).chars("〔図").code(0x1F6D),
+       sj("<1F4D:(9) 1,0,0,0,0,0,7,57,214c|図>"), sj("<図>"), sj("<1F4D:(9) 1,0,0,0,0,0,7,57,214c|図>"),
+       sj("<図>")},
+      {"1F4A, 1F6A with its reference", Text().code(0x1F4A).chars("音").append(reference(0x1F6A)),
+       sj("<音|12345>"), sj("<音>"), sj("<1F4A|音|1F6A|12345>")},
+  };
+  for (uint32_t layout : {0x200000u, 0x100000u}) {
+    for (const TagCase& c : cases) check(c, layout);
+  }
+}
+
 TEST_F(Tags, HeibonshaForms) {
   TagCase cases[] = {
       {"1F44 with a third number", Text().code(0x1F44, {0x3}).bcd8(1).bcd8(2).bcd8(3),

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "reader/commands/errors.h"
+#include "reader/core/errors.h"
 #include "reader/search/normalise.h"
 #include "reader/state.h"
 #include "tests/support/book_writer.h"

@@ -35,6 +35,7 @@ std::string line(long start, const std::string& path) {
 
 struct Listed {
   std::string table;           // the table the extents give, sorted by start
+  std::string warning;         // the line on the files whose start is below 0
   size_t files = 0;
   uint32_t largest_directory = 0;  // bytes
 };
@@ -68,6 +69,10 @@ Listed expected_table(const std::string& iso) {
     EXPECT_LT(files[i].first, files[i + 1].first) << "equal extents make the order depend on the walk";
   for (const auto& [start, path] : files) listed.table += line(start, path);
   listed.files = files.size();
+  // Small images hold every file before sector 1427.
+  if (!files.empty() && files.back().first < 0)
+    listed.warning = "tblmake: " + files.front().second + " and " + std::to_string(files.size() - 1) +
+                     " other files begin before sector 1427: their starts are below 0\n";
   return listed;
 }
 
@@ -137,7 +142,7 @@ TEST(TblmakeImages, TableMatchesTheExtentsOfToolMadeImages) {
     EXPECT_EQ(listed.largest_directory > 2048, c.several_sectors) << c.what;
     RunResult r = tblmake({{"CDDEVICE", iso}});
     EXPECT_EQ(r.out, listed.table) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.err, listed.warning) << c.what;
     EXPECT_EQ(r.status, 0) << c.what;
   }
 }
@@ -179,7 +184,7 @@ TEST(TblmakeImages, BuiltImages) {
   } cases[] = {
       {"only self and parent", built(20, 20, 20, {}), "", ""},
       {"starts 1 and -1427", built(20, 20, 20, {iso_file("ONE;1", 1428), iso_file("ZERO;1", 0)}),
-       " -1427,\tZERO;1\n     1,\tONE;1\n", ""},
+       " -1427,\tZERO;1\n     1,\tONE;1\n", "tblmake: ZERO;1 begins before sector 1427: its start is below 0\n"},
       {"W X Y Z", built(20, 20, 20, {iso_file("W", 1432), iso_file("X", 1430), iso_file("Y", 1432), iso_file("Z", 1430)}),
        "     3,\tX\n     3,\tZ\n     5,\tY\n     5,\tW\n", ""},
       {"big-endian root extent", built(0, 0x123, 291, {iso_file("A;1", 1500)}), line(73, "A;1"), ""},
@@ -201,11 +206,19 @@ TEST(TblmakeImages, BuiltImages) {
 
 TEST(TblmakeDrive, NoDriveFound) {
   TempDir dir;
-  for (const std::string& device : {dir.file("missing.iso"), dir.path(), std::string()}) {
-    RunResult r = tblmake({{"CDDEVICE", device}});
-    EXPECT_EQ(r.out, "No CD-ROM drive found.\n") << device;
-    EXPECT_EQ(r.err, "") << device;
-    EXPECT_EQ(r.status, 1) << device;
+  // A device that was named is named again with the reason.
+  struct Case {
+    std::string device, err;
+  } cases[] = {
+      {dir.file("missing.iso"), "tblmake: " + dir.file("missing.iso") + ": No such file or directory\n"},
+      {dir.path(), "tblmake: " + dir.path() + ": Is a directory\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    RunResult r = tblmake({{"CDDEVICE", c.device}});
+    EXPECT_EQ(r.out, "No CD-ROM drive found.\n") << c.device;
+    EXPECT_EQ(r.err, c.err) << c.device;
+    EXPECT_EQ(r.status, 1) << c.device;
   }
 }
 

@@ -23,8 +23,10 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
+void banner(OutputStream& out) { out.write(SJ("YOMIDO.EXE 用　外字定義ファイル作成プログラム 1995/05/14\n")); }
+
 void usage(OutputStream& out, const char* program) {
-  out.write(SJ("YOMIDO.EXE 用　外字定義ファイル作成プログラム 1995/05/14\n"));
+  banner(out);
   out.printf("\t\t\t\t\t<InterNet:%s>\n", contact_address);
   out.printf("%s from [to]\n", program);
   out.write(SJ("\tto を省略すると、from の拡張子を'.DMP'に変えたものとなる\n"));
@@ -156,8 +158,17 @@ std::optional<Record> parse_line(std::string_view line, InConverter* to_sjis) {
 void echo(OutputStream& console, std::string_view sjis) { console.write(sjis); }
 
 int run(int argc, const char* const* argv, Streams& io) {
+  const char* program = argc > 0 && argv[0] ? argv[0] : "dmpmake";
   if (argc != 2 && argc != 3) {
-    usage(io.out, argc > 0 && argv[0] ? argv[0] : "dmpmake");
+    usage(io.out, program);
+    return EXIT_DONE;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    usage(io.out, program);
+    return EXIT_DONE;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    banner(io.out);
     return EXIT_DONE;
   }
   const std::string from = argv[1];
@@ -201,6 +212,7 @@ int run(int argc, const char* const* argv, Streams& io) {
   }
 
   uint16_t previous = 0;
+  size_t table_bytes = 0;
   std::string line;
   InConverter to_sjis(console_code());
   size_t line_number = 0;
@@ -222,6 +234,7 @@ int run(int argc, const char* const* argv, Streams& io) {
     previous = record->code;
     const unsigned char code_bytes[2] = {static_cast<unsigned char>(record->code & 0xFF),
                                          static_cast<unsigned char>(record->code >> 8)};
+    table_bytes += sizeof code_bytes + record->replacement.size() + 1;
     if (!write_all(out.get(), code_bytes, sizeof code_bytes)) {
       system_error_report(io, to, errno);
       return EXIT_CODE_WRITE;
@@ -243,6 +256,13 @@ int run(int argc, const char* const* argv, Streams& io) {
   if (!write_all(out.get(), end_record, sizeof end_record)) {
     system_error_report(io, "-EOF-", errno);
     return EXIT_END_WRITE;
+  }
+  table_bytes += sizeof end_record;
+  if (table_bytes > READER_TABLE_LIMIT) {
+    io.out.flush();
+    io.err.write("dmpmake: ");
+    io.err.write_unconverted(to);
+    io.err.printf(": %zu bytes; the readers load tables of at most %zu bytes\n", table_bytes, READER_TABLE_LIMIT);
   }
   return EXIT_DONE;
 }

@@ -22,6 +22,10 @@ inline constexpr int EXIT_CODE_WRITE = 4;         // a record's code bytes were 
 inline constexpr int EXIT_REPLACEMENT_WRITE = 5;  // a replacement was not written whole
 inline constexpr int EXIT_END_WRITE = 6;          // the end record was not written whole
 
+// The largest table the readers load (-G, -H, CDGAIJI, CDHANKAKU); a larger
+// one is written all the same, with a warning.
+inline constexpr size_t READER_TABLE_LIMIT = 65500;
+
 // An input line is read in pieces of at most this many bytes, its line feed
 // included; the rest of a longer line is read as the next line.
 inline constexpr size_t LINE_PIECE = 511;

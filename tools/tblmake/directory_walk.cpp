@@ -5,7 +5,7 @@
 #include <iterator>
 #include <cstdio>
 
-#include "tools/tblmake/iso9660.h"
+#include "platform/iso9660.h"
 
 namespace yomido::tblmake {
 
@@ -97,7 +97,34 @@ std::string format_table(const std::vector<FileEntry>& list) {
   return table;
 }
 
-int list_disc(SectorCache& cache, const Sink& out, const Sink& errors) {
+Volume check_volume(SectorCache& cache) {
+  if (!cache.drive_may_hold(iso9660::volume_descriptor_sector)) return Volume::not_iso;
+  const uint8_t* block = cache.get_sector(iso9660::volume_descriptor_sector);
+  if (!block) return Volume::unreadable;
+  return iso9660::is_volume_descriptor(as_sector(block)) ? Volume::iso : Volume::not_iso;
+}
+
+namespace {
+
+// One line, naming the first such file of the table: a disc laid out
+// otherwise may have all its files there.
+void warn_starts_below_zero(const std::vector<FileEntry>& list, const Sink& warnings) {
+  auto below = [](const FileEntry& entry) { return entry.start < 0; };
+  auto first = std::find_if(list.begin(), list.end(), below);
+  if (first == list.end()) return;
+  auto others = std::count_if(list.begin(), list.end(), below) - 1;
+  std::string sector = std::to_string(first_book_sector);
+  if (others == 0) {
+    warnings("tblmake: " + first->path + " begins before sector " + sector + ": its start is below 0\n");
+    return;
+  }
+  warnings("tblmake: " + first->path + " and " + std::to_string(others) + (others == 1 ? " other file" : " other files") +
+           " begin before sector " + sector + ": their starts are below 0\n");
+}
+
+}  // namespace
+
+int list_disc(SectorCache& cache, const Sink& out, const Sink& errors, const Sink& warnings) {
   const uint8_t* block = cache.get_sector(iso9660::volume_descriptor_sector);
   if (!block) return 1;
   uint32_t root = iso9660::root_extent(as_sector(block));
@@ -109,6 +136,7 @@ int list_disc(SectorCache& cache, const Sink& out, const Sink& errors) {
   DirectoryWalk walk(cache, errors);
   walk.walk_directory(static_cast<int32_t>(root), length, "");
   sort_file_list(walk.file_list());
+  if (warnings) warn_starts_below_zero(walk.file_list(), warnings);
   out(format_table(walk.file_list()));
   return 0;
 }

@@ -55,9 +55,20 @@ void sort_file_list(std::vector<FileEntry>& list);
 // One "%6ld,\t%s\n" line per entry.
 std::string format_table(const std::vector<FileEntry>& list);
 
+// What sector 16 of the drive holds.
+enum class Volume {
+  iso,         // a volume descriptor ("CD001")
+  unreadable,  // the sector cannot be read (its read errors are written)
+  not_iso,     // anything else, or a file that ends before it (not read then)
+};
+Volume check_volume(SectorCache& cache);
+
 // The program after the drive is found: the volume descriptor, the walk from
 // the root, the sorted table to `out`. Returns the exit status: 0, or 1 when
-// the volume descriptor cannot be read (nothing is printed then).
-int list_disc(SectorCache& cache, const Sink& out, const Sink& errors);
+// the volume descriptor cannot be read (nothing is printed then). Files
+// whose start comes out below 0 (they begin before sector 1427, where the
+// book begins on the discs the table is made for) are told in one line on
+// `warnings`, which names the first of them.
+int list_disc(SectorCache& cache, const Sink& out, const Sink& errors, const Sink& warnings = {});
 
 }  // namespace yomido::tblmake

@@ -25,6 +25,12 @@ bool DeviceSource::read(int32_t sector, uint8_t* buffer) {
   return true;
 }
 
+bool DeviceSource::may_hold(int32_t sector) const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return st.st_size >= (static_cast<off_t>(sector) + 1) * static_cast<off_t>(sector_bytes);
+}
+
 std::vector<std::string> default_drive_names() {
   std::vector<std::string> names;
   for (int id = 0; id < 8; ++id) names.push_back("/dev/sr" + std::to_string(id));
@@ -42,8 +48,10 @@ int open_drive(const std::string& name) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  int refused = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (refused != 0) {
     ::close(fd);
+    errno = refused;
     return -1;
   }
   // Reads block as usual from here on.

@@ -26,6 +26,9 @@ class SectorSource {
   // Fills all 2048 bytes of buffer with logical sector `sector` (not
   // negative); false when the read fails or comes back short.
   virtual bool read(int32_t sector, uint8_t* buffer) = 0;
+  // False when the source is known to end before the end of `sector` (a
+  // file too short for it), which no attempt can then read.
+  virtual bool may_hold(int32_t /*sector*/) const { return true; }
 };
 
 // A disc image file or a block device: sector S at byte offset S × 2048.
@@ -36,6 +39,8 @@ class DeviceSource : public SectorSource {
   DeviceSource(const DeviceSource&) = delete;
   DeviceSource& operator=(const DeviceSource&) = delete;
   bool read(int32_t sector, uint8_t* buffer) override;
+  // A regular file holds the sectors its size covers; a device may hold any.
+  bool may_hold(int32_t sector) const override;
 
  private:
   int fd_;
@@ -53,7 +58,8 @@ std::vector<std::string> default_drive_names();
 // The drive to read. With `cddevice` (the CDDEVICE variable) set, that file
 // or device alone, numbered 0 unless it is a block device named srN. Without
 // it, the first of `drive_names` that can be opened, numbered by its place in
-// the list. Nothing when no drive can be opened.
+// the list. Nothing when no drive can be opened; errno then holds the reason
+// why the last one tried did not open (EISDIR for a directory).
 std::optional<Drive> find_cdrom_drive(const char* cddevice, const std::vector<std::string>& drive_names);
 
 // Text for standard error, and the wait between attempts.
@@ -73,6 +79,8 @@ class SectorCache {
   void init_sector_cache();
   // The drive that read_sector reads from and the number its messages show.
   void set_drive(SectorSource* source, int16_t cdrom_scsi_id);
+  // Whether the drive may hold the sector (SectorSource::may_hold).
+  bool drive_may_hold(int32_t sector) const { return source_ && source_->may_hold(sector); }
 
   // Reads logical sector `sector` into buffer with up to five attempts; each
   // failure writes "\aRead error: ..." and waits 3 seconds. The buffer on

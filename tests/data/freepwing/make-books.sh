@@ -15,10 +15,10 @@ find "$work" -type f \( -name '*.txt' -o -name '*.pl' \) | while read -r file; d
   mv "$file.euc" "$file"
 done
 
-disc="$here/disc"
-rm -rf "$disc"
-mkdir -p "$disc"
-for book in kokugo eiwa; do
+# make_book BOOK DISC: the book's text and gaiji into DISC/BOOK.
+make_book() {
+  book=$1
+  disc=$2
   (cd "$work/$book" && fpwmake > "$work/$book.log" 2>&1) || { cat "$work/$book.log" >&2; exit 1; }
   mkdir -p "$disc/$book/data"
   cp "$work/$book/honmon" "$disc/$book/data/honmon"
@@ -28,8 +28,29 @@ for book in kokugo eiwa; do
       cp "$work/$book/$font" "$disc/$book/gaiji/$font"
     fi
   done
-done
+}
 
-printf 'include fpwutils.mk\n' > "$work/Makefile"
-(cd "$work" && fpwmake catalogs > "$work/catalogs.log" 2>&1) || { cat "$work/catalogs.log" >&2; exit 1; }
-cp "$work/catalogs" "$disc/catalogs"
+# make_catalogs DIR DISC: the catalog of DIR/catalogs.txt into DISC.
+make_catalogs() {
+  printf 'include fpwutils.mk\n' > "$1/Makefile"
+  (cd "$1" && fpwmake catalogs > "$1/catalogs.log" 2>&1) || { cat "$1/catalogs.log" >&2; exit 1; }
+  cp "$1/catalogs" "$2/catalogs"
+}
+
+# The disc of the two dictionaries.
+disc="$here/disc"
+rm -rf "$disc"
+mkdir -p "$disc"
+for book in kokugo eiwa; do
+  make_book "$book" "$disc"
+done
+make_catalogs "$work" "$disc"
+
+# The disc of the picture book, with its colour graphics and sound (the
+# media files come from src/picture/media/make-media.sh).
+picture_disc="$here/picture-disc"
+rm -rf "$picture_disc"
+mkdir -p "$picture_disc" "$work/picture-catalog"
+make_book picture "$picture_disc"
+cp "$work/picture/catalogs.txt" "$work/picture-catalog/catalogs.txt"
+make_catalogs "$work/picture-catalog" "$picture_disc"

@@ -13,7 +13,9 @@
 # Text lines may hold <em>..</em>, <sub>..</sub>, <sup>..</sup>,
 # <nowrap>..</nowrap>, <ref TAG>..</ref>, <gf NAME> and <gh NAME> (full-
 # and half-width gaiji), <indent N> and <context> (a new context of the
-# menu). Lines starting with "#" are comments.
+# menu); <bmp NAME>..</bmp>, <jpeg NAME>..</jpeg> (a colour graphic) and
+# <sound NAME>..</sound> around a caption, NAME being a tag of the book's
+# CGRAPHS or SOUNDS list. Lines starting with "#" are comments.
 #
 use FreePWING::FPWUtils::FPWParser;
 
@@ -44,6 +46,10 @@ my %starts = ('em' => 'add_emphasis_start', 'sub' => 'add_subscript_start',
               'sup' => 'add_superscript_start', 'nowrap' => 'add_nowrap_start');
 my %ends = ('em' => 'add_emphasis_end', 'sub' => 'add_subscript_end',
             'sup' => 'add_superscript_end', 'nowrap' => 'add_nowrap_end');
+my %media_starts = ('bmp' => 'add_color_graphic_start', 'jpeg' => 'add_jpeg_graphic_start',
+                    'sound' => 'add_sound_start');
+my %media_ends = ('bmp' => 'add_color_graphic_end', 'jpeg' => 'add_jpeg_graphic_end',
+                  'sound' => 'add_sound_end');
 
 # Writes one line of marked-up text (no line feed) to a text object.
 sub add_marked_up {
@@ -61,6 +67,12 @@ sub add_marked_up {
             check($object->add_reference_start(), $object);
         } elsif ($line =~ s/^<\/ref>//) {
             check($object->add_reference_end(pop(@references)), $object);
+        } elsif ($line =~ s/^<(bmp|jpeg|sound) ([A-Za-z0-9_-]+)>//) {
+            my $method = $media_starts{$1};
+            check($object->$method($2), $object);
+        } elsif ($line =~ s/^<\/(bmp|jpeg|sound)>//) {
+            my $method = $media_ends{$1};
+            check($object->$method(), $object);
         } elsif ($line =~ s/^<gf ([^>]+)>//) {
             check($object->add_full_user_character($1), $object);
         } elsif ($line =~ s/^<gh ([^>]+)>//) {

@@ -29,8 +29,13 @@ inline constexpr uint32_t DF_EB = 0x00200000;
 inline constexpr uint32_t DF_TABLE = 0x00400000;
 inline constexpr uint32_t DF_CONDITIONAL = 0x00800000;
 
-// -S keeps these and replaces everything else.
+// -S keeps these and replaces everything else. They are kept apart from the
+// user's switches: the book's layout in BookState, the modes of the search
+// in SearchState; the reports show them in the one word.
 inline constexpr uint32_t DF_STATE_BITS = 0x00FC0000;
+inline constexpr uint32_t DF_LAYOUT_BITS = DF_HEIBONSHA | DF_EB | DF_TABLE;
+inline constexpr uint32_t DF_SEARCH_BITS = DF_ENGLISH | DF_THESAURUS | DF_CONDITIONAL;
+static_assert((DF_LAYOUT_BITS | DF_SEARCH_BITS) == DF_STATE_BITS);
 
 // The compact program: switches that act on nothing there (as if clear),
 // and the one that is always in force.

@@ -1,8 +1,10 @@
-// Error numbers, the error report and the return to the command loop.
+// Error numbers, and the path of an error from where it is found to the
+// front end that reports it: the console's command layer, or the library.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "reader/config.h"
 
@@ -43,38 +45,59 @@ struct ReaderError {
   int number;
 };
 
-// Where a front end other than the console takes the errors: the library
-// turns them into exceptions that carry the number and the message. When a
-// reader has one, nothing of an error is written to its streams.
+// Where a reader's errors go: the front end decides what is written of them
+// and whether an error ends the operation. The console writes its report
+// (reader/commands/console_errors.h); the library turns them into
+// exceptions that carry the number and the message.
 class ErrorHandler {
  public:
   virtual ~ErrorHandler() = default;
   // A message that comes before the error, in Shift-JIS.
-  virtual void message(std::string_view sjis) = 0;
+  virtual void message(Reader& r, std::string_view sjis) = 0;
   // The error: returns 0 to go on as if errors were ignored, or throws.
-  virtual int raise(int number) = 0;
-  // A file that could not be opened, and the system's reason.
-  virtual void system_error(const std::string& name, int errnum) = 0;
+  virtual int raise(Reader& r, int number) = 0;
+  // The system's reason why a file named as the user typed it could not
+  // be opened.
+  virtual void system_error(Reader& r, const std::string& name, int errnum) = 0;
+  // A path of the book that could not be opened, and the system's reason.
+  virtual void path_error(Reader& r, const std::string& path, int errnum) = 0;
+  // A fault that is no system error, and what it means.
+  virtual void note(Reader& r, const std::string& what, const std::string& note) = 0;
 };
 
-// Writes the error report. Returns 0 when errors are ignored; otherwise
-// throws ReaderError, which ends the current command.
+// Hands an error to the reader's front end. Returns 0 when it goes on (the
+// console with errors ignored); otherwise the front end throws, which ends
+// the current operation.
 int report_error(Reader& r, int number);
+
+// The formats of error_message in Shift-JIS, by the address of their
+// literal: each is converted on a reader's first use of it.
+using MessageFormats = std::unordered_map<const char*, std::string>;
 
 namespace detail {
 void write_error_message(Reader& r, const char* utf8_format, ...);
 }
 
-// A message written just before report_error, on standard output: a printf
-// format written in UTF-8 (converted to Shift-JIS once) and its arguments.
+// A message that goes with the next report_error (the console writes it
+// just before the report, on standard output): a printf
+// format written in UTF-8 (converted to Shift-JIS once per reader, see
+// MessageFormats) and its arguments.
 // The compact program has no messages; there the call and its text vanish.
 template <class... Args>
 void error_message(Reader& r, const char* utf8_format, Args... args) {
   if constexpr (config::full) detail::write_error_message(r, utf8_format, args...);
 }
 
-// The system's error report for a file name (errno), on standard error.
-// The compact program writes none.
+// The system's reason for a file name as typed (errno); the console writes
+// its error report on standard error.
 void error_system(Reader& r, const std::string& name, int errnum);
+
+// A path that could not be opened, with the system's reason; the console
+// names it in one line on standard error ("yomido: path: reason"), beside
+// the report on standard output, which does not name it.
+void error_path(Reader& r, const std::string& path, int errnum);
+
+// A fault that is no system error ("yomido: what: note" on the console).
+void error_note(Reader& r, const std::string& what, const std::string& note);
 
 }  // namespace yomido

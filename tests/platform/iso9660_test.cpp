@@ -4,7 +4,7 @@
 #include <array>
 
 #include "tests/support/iso_writer.h"
-#include "tools/tblmake/iso9660.h"
+#include "platform/iso9660.h"
 
 namespace yomido::iso9660 {
 namespace {

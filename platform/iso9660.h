@@ -96,6 +96,14 @@ inline size_t after_self_and_parent(Sector first_sector) {
   return offset;
 }
 
+// Every volume descriptor begins with its type byte and "CD001".
+inline constexpr std::string_view standard_identifier = "CD001";
+
+inline bool is_volume_descriptor(Sector sector) {
+  return std::string_view(reinterpret_cast<const char*>(sector.data()) + 1, standard_identifier.size()) ==
+         standard_identifier;
+}
+
 // The root directory's first sector as the volume descriptor gives it: the
 // little-endian extent, or, when that is 0, the three low-order bytes of the
 // big-endian copy (bytes 163 to 165). 0 when both are 0.

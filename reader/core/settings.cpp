@@ -1,4 +1,4 @@
-#include "reader/commands/settings.h"
+#include "reader/core/settings.h"
 
 namespace yomido {
 namespace {

@@ -1,0 +1,107 @@
+// The library's entry points on a book from the fuzzer: the input is the
+// book's main file and, again, its disc's catalog. Every search mode, the
+// entries its hits and references reach, the menu and the rights notice,
+// gaiji bitmaps, colour graphics and sounds; errors are the library's
+// exceptions, and nothing else may come out of a damaged book.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "yomido/yomido.h"
+
+namespace {
+
+std::string drive;  // the temporary disc: catalogs, and book/data/honmon
+
+void write_file(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Reads an entry and what its nodes point at: the targets of references,
+// the data of graphics and sounds, the bitmaps of gaiji.
+void read_entry(yomido::Book& book, int32_t position, int depth) {
+  yomido::Entry entry;
+  try {
+    entry = book.entry(position);
+  } catch (const yomido::Error&) {
+    return;
+  }
+  yomido::plain_text(entry.nodes);
+  // A few references of each entry are followed: a damaged entry may hold
+  // thousands.
+  int references = 0;
+  for (const yomido::Node& node : entry.nodes) {
+    try {
+      switch (node.kind) {
+        case yomido::Node::Kind::reference_end:
+          if (depth < 2 && ++references <= 4) read_entry(book, node.position, depth + 1);
+          break;
+        case yomido::Node::Kind::color_graphic_start: book.color_graphic(node.position); break;
+        case yomido::Node::Kind::sound_start: book.sound(node.position, node.end); break;
+        case yomido::Node::Kind::gaiji: book.gaiji_bitmap(node.code, node.full_width); break;
+        default: break;
+      }
+    } catch (const yomido::Error&) {
+    }
+  }
+}
+
+void exercise(yomido::Book& book) {
+  static const char* const words[] = {"かな", "漢字", "ab", "ん", "あ"};
+  for (const char* word : words) {
+    for (yomido::SearchMode mode : {yomido::SearchMode::exact, yomido::SearchMode::prefix, yomido::SearchMode::suffix}) {
+      try {
+        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 8}).hits) read_entry(book, hit.text, 0);
+      } catch (const yomido::Error&) {
+      }
+    }
+  }
+  try {
+    book.search_conditional({"かな", "漢字"});
+  } catch (const yomido::Error&) {
+  }
+  try {
+    book.search_compound(1, "かな");
+  } catch (const yomido::Error&) {
+  }
+  for (int32_t position : {0, 2048, 2050, 4096}) read_entry(book, position, 0);
+  try {
+    if (auto menu = book.menu()) yomido::plain_text(menu->nodes);
+    if (auto notice = book.copyright()) yomido::plain_text(notice->nodes);
+  } catch (const yomido::Error&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/yomido-fuzz-library-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  drive = std::string(pattern) + "/";
+  for (const char* dir : {"book", "book/data", "book/gaiji"}) mkdir((drive + dir).c_str(), 0700);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  write_file(drive + "book/data/honmon", data, size);
+  write_file(drive + "catalogs", data, size);
+  try {
+    yomido::Disc single = yomido::Disc::open_book_file(drive + "book/data/honmon");
+    yomido::Book book = single.book(0);
+    exercise(book);
+  } catch (const yomido::Error&) {
+  }
+  try {
+    yomido::Disc disc = yomido::Disc::open(drive);
+    for (size_t i = 0; i < disc.books().size() && i < 2; ++i) {
+      yomido::Book book = disc.book(static_cast<int>(i));
+      exercise(book);
+    }
+  } catch (const yomido::Error&) {
+  }
+  return 0;
+}

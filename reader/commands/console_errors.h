@@ -1,0 +1,13 @@
+// The console's error reports: what the reader writes of an error, and
+// what "errors ignored" (DF_IGNORE_ERRORS) means.
+#pragma once
+
+#include "reader/core/errors.h"
+
+namespace yomido {
+
+// The console's handler, which every reader has unless a front end of its
+// own gives it another. It holds nothing: one serves every reader.
+ErrorHandler& console_errors();
+
+}  // namespace yomido

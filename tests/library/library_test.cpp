@@ -1,0 +1,383 @@
+// The library's API on the freepwing books: catalog, searches, structured
+// entries, gaiji bitmaps, errors, and books read from two threads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "yomido/yomido.h"
+
+namespace fs = std::filesystem;
+using yomido::Node;
+using yomido::SearchMode;
+
+namespace {
+
+const std::string DISC = YOMIDO_TEST_DATA "/freepwing/disc";
+constexpr int32_t TAISAKU_1 = 2050;  // たいさく【大作】
+constexpr int32_t TAISAKU_2 = 2118;  // たいさく【対策】
+constexpr int32_t JISHO = 2536;      // じしょ【辞書】
+
+std::vector<std::string> headings(const yomido::SearchResult& result) {
+  std::vector<std::string> out;
+  for (const yomido::Hit& hit : result.hits) out.push_back(yomido::plain_text(hit.heading));
+  return out;
+}
+
+const Node* find_node(const std::vector<Node>& nodes, Node::Kind kind) {
+  for (const Node& node : nodes) {
+    if (node.kind == kind) return &node;
+  }
+  return nullptr;
+}
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("yomido-library-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(Library, CatalogListsTheBooksWithTheirParts) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  ASSERT_EQ(disc.books().size(), 2u);
+  const yomido::BookInfo& kokugo = disc.books()[0];
+  EXPECT_EQ(kokugo.title, "テスト用国語辞典");
+  EXPECT_EQ(kokugo.directory, "KOKUGO");
+  EXPECT_EQ(kokugo.layout, yomido::Layout::epwing);
+  EXPECT_TRUE(kokugo.has_menu);
+  EXPECT_TRUE(kokugo.has_copyright);
+  EXPECT_NE(std::find(kokugo.indexes.begin(), kokugo.indexes.end(), 0x91), kokugo.indexes.end());
+  ASSERT_EQ(kokugo.fonts.size(), 2u);
+  EXPECT_EQ(kokugo.fonts[0].name, "GAI16F");
+  EXPECT_FALSE(kokugo.fonts[1].full_width);
+  const yomido::BookInfo& eiwa = disc.books()[1];
+  EXPECT_EQ(eiwa.directory, "EIWA");
+  EXPECT_FALSE(eiwa.has_menu);
+  EXPECT_TRUE(eiwa.has_copyright);
+}
+
+TEST(Library, SearchModes) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  struct Case {
+    const char* word;
+    SearchMode mode;
+    std::vector<std::string> headings;
+  };
+  const Case cases[] = {
+      {"たいさく", SearchMode::exact, {"たいさく【大作】", "たいさく【対策】"}},
+      {"たい", SearchMode::exact, {}},
+      {"たい", SearchMode::prefix, {"たいさく【大作】", "たいさく【対策】"}},
+      {"大作", SearchMode::exact, {"たいさく【大作】"}},
+      {"さく", SearchMode::suffix, {"たいさく【大作】", "たいさく【対策】"}},
+      {"さく", SearchMode::prefix, {}},
+      {"じしょ", SearchMode::exact, {"じしょ【辞書】{z:A121}"}},
+      // Katakana keys reach the kana index's folded keys, as in the console.
+      {"カナ", SearchMode::exact, {"カナ【仮名】"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(headings(book.search(c.word, {.mode = c.mode})), c.headings);
+  }
+  yomido::SearchResult hits = book.search("たいさく");
+  ASSERT_EQ(hits.hits.size(), 2u);
+  EXPECT_EQ(hits.hits[0].text, TAISAKU_1);
+  EXPECT_EQ(hits.hits[1].text, TAISAKU_2);
+  EXPECT_FALSE(hits.more);
+}
+
+TEST(Library, ConditionalAndCompoundSearches) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  EXPECT_EQ(headings(book.search_conditional({"心"})), (std::vector<std::string>{"あい【愛】", "こい【恋】"}));
+  EXPECT_EQ(headings(book.search_conditional({"心", "思い"})), std::vector<std::string>{"こい【恋】"});
+  EXPECT_EQ(headings(book.search_conditional({"心", "液体"})), std::vector<std::string>{});
+  // The book has no compound definitions: the console's error 24.
+  try {
+    book.search_compound(1, "心");
+    ADD_FAILURE() << "no error";
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 24);
+  }
+  // The searches after it are as before.
+  EXPECT_EQ(headings(book.search("たいさく")).size(), 2u);
+}
+
+TEST(Library, EveryIndexEntryWithItsKeyAsWritten) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  std::map<int32_t, std::set<std::string>> keys;
+  std::set<int> indexes;
+  book.for_each_index_entry([&](const yomido::IndexEntry& e) {
+    keys[e.text].insert(e.key);
+    indexes.insert(e.index);
+  });
+  EXPECT_EQ(indexes, (std::set<int>{0x91, 0x71}));
+  // Each entry reached, with the words of both indexes; the suffix index's
+  // keys turned back.
+  EXPECT_EQ(keys.size(), 8u);
+  EXPECT_EQ(keys[TAISAKU_1], (std::set<std::string>{"たいさく", "大作"}));
+  EXPECT_EQ(keys[JISHO], (std::set<std::string>{"じしょ", "辞書"}));
+}
+
+TEST(Library, IndexPagesThatCannotBeReadAreReportedAndPassed) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  // The book cut 100 bytes into page 6, the prefix index's one page; the
+  // suffix index's page 7 lies past the cut.
+  fs::resize_file(dir.path / "kokugo/data/honmon", 5 * 2048 + 100);
+  yomido::Book cut = yomido::Disc::open(dir.path.string()).book(0);
+  size_t read = 0;
+  std::vector<std::pair<int, int32_t>> damaged;
+  cut.for_each_index_entry([&](const yomido::IndexEntry&) { ++read; },
+                           [&](int index, int32_t page, const yomido::Error&) { damaged.emplace_back(index, page); });
+  EXPECT_LT(read, 36u);
+  EXPECT_EQ(damaged, (std::vector<std::pair<int, int32_t>>{{0x91, 6}, {0x71, 7}}));
+}
+
+TEST(Library, LimitAndOffsetPageThroughTheHits) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  yomido::SearchResult first = book.search("たい", {.mode = SearchMode::prefix, .limit = 1});
+  ASSERT_EQ(first.hits.size(), 1u);
+  EXPECT_TRUE(first.more);
+  EXPECT_EQ(first.hits[0].text, TAISAKU_1);
+  yomido::SearchResult next = book.search("たい", {.mode = SearchMode::prefix, .limit = 1, .offset = 1});
+  ASSERT_EQ(next.hits.size(), 1u);
+  EXPECT_FALSE(next.more);
+  EXPECT_EQ(next.hits[0].text, TAISAKU_2);
+}
+
+TEST(Library, EntryIsStructuredAndEndsAtTheNextItem) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  yomido::Entry first = book.entry(TAISAKU_1);
+  EXPECT_EQ(yomido::plain_text(first.nodes), "たいさく【大作】\n大掛かりな作品。\n大作を仕上げる。\n");
+  EXPECT_EQ(first.next, 2122);
+  const Node* keyword = find_node(first.nodes, Node::Kind::keyword_start);
+  ASSERT_NE(keyword, nullptr);
+  const Node* bold = find_node(first.nodes, Node::Kind::attribute_start);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(bold->attribute, Node::Attribute::bold);
+
+  yomido::Entry second = book.entry(TAISAKU_2);
+  const Node* reference = find_node(second.nodes, Node::Kind::reference_end);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->position, TAISAKU_1);
+  EXPECT_NE(find_node(second.nodes, Node::Kind::reference_start), nullptr);
+
+  // The full-width gaiji of the heading, the half-width one in narrow text.
+  yomido::Entry jisho = book.entry(JISHO);
+  std::vector<std::pair<uint16_t, bool>> gaiji;
+  for (const Node& node : jisho.nodes) {
+    if (node.kind == Node::Kind::gaiji) gaiji.emplace_back(node.code, node.full_width);
+  }
+  EXPECT_EQ(gaiji, (std::vector<std::pair<uint16_t, bool>>{{0xA121, true}, {0xA121, true}, {0xA121, false}}));
+}
+
+TEST(Library, MenuAndRightsNotice) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  yomido::Book kokugo = disc.book(0);
+  std::optional<yomido::Entry> menu = kokugo.menu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(yomido::plain_text(menu->nodes).substr(0, std::string("テスト用国語辞典　メニュー\n").size()),
+            "テスト用国語辞典　メニュー\n");
+  EXPECT_NE(find_node(menu->nodes, Node::Kind::reference_end), nullptr);
+  std::optional<yomido::Entry> notice = kokugo.copyright();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(yomido::plain_text(notice->nodes),
+            "テスト用国語辞典\nCopyright (C) 2024 YOMIDO test data.\n自由に使ってかまいません。\n");
+  EXPECT_FALSE(disc.book(1).menu());
+}
+
+TEST(Library, GaijiBitmapsAreTheFontsBits) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  struct Case {
+    uint16_t code;
+    bool full;
+    const char* file;
+    int width;
+  };
+  for (const Case& c : {Case{0xA121, false, "gai16h", 8}, Case{0xA121, true, "gai16f", 16}}) {
+    SCOPED_TRACE(c.file);
+    std::optional<yomido::Bitmap> bitmap = book.gaiji_bitmap(c.code, c.full);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, c.width);
+    EXPECT_EQ(bitmap->height, 16);
+    std::vector<unsigned char> font = file_bytes(DISC + "/kokugo/gaiji/" + c.file);
+    size_t size = static_cast<size_t>(c.width / 8 * 16);
+    ASSERT_GE(font.size(), 2048 + size);
+    EXPECT_EQ(bitmap->bits, std::vector<uint8_t>(font.begin() + 2048, font.begin() + 2048 + size));
+  }
+  EXPECT_FALSE(book.gaiji_bitmap(0xA122, false));  // past the font's one character
+  EXPECT_FALSE(book.gaiji_bitmap(0xA121, false, 24));
+}
+
+// The picture book: a BMP, a JPEG and a WAV, each with its caption.
+TEST(Library, ColourGraphicsAndSoundsAreNodesWithTheirData) {
+  const std::string disc = YOMIDO_TEST_DATA "/freepwing/picture-disc";
+  const std::string media = YOMIDO_TEST_DATA "/freepwing/src/picture/media/";
+  yomido::Book book = yomido::Disc::open(disc).book(0);
+  struct Case {
+    const char* word;
+    Node::Kind kind;
+    uint16_t type;
+    const char* file;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"きんぎょ", Node::Kind::color_graphic_start, 0x0009, "kingyo.bmp", "〔金魚の図〕"},
+      {"さくら", Node::Kind::color_graphic_start, 0x1209, "sakura.jpg", "〔桜の写真〕"},
+      {"すず", Node::Kind::sound_start, 0x0001, "suzu.wav", "〔鈴の音〕"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    yomido::SearchResult hits = book.search(c.word);
+    ASSERT_EQ(hits.hits.size(), 1u);
+    yomido::Entry entry = book.entry(hits.hits[0].text);
+    auto start = std::find_if(entry.nodes.begin(), entry.nodes.end(), [&](const Node& n) { return n.kind == c.kind; });
+    ASSERT_NE(start, entry.nodes.end());
+    EXPECT_EQ(start->type, c.type);
+    // The caption lies between the start and its end.
+    ASSERT_LT(start + 2, entry.nodes.end());
+    EXPECT_EQ((start + 1)->text, c.caption);
+    EXPECT_EQ((start + 2)->kind, c.kind == Node::Kind::sound_start ? Node::Kind::sound_end
+                                                                  : Node::Kind::color_graphic_end);
+    std::optional<std::vector<uint8_t>> data = c.kind == Node::Kind::sound_start
+                                                   ? book.sound(start->position, start->end)
+                                                   : book.color_graphic(start->position);
+    ASSERT_TRUE(data);
+    std::vector<unsigned char> file = file_bytes(media + c.file);
+    EXPECT_EQ(*data, std::vector<uint8_t>(file.begin(), file.end()));
+  }
+  // Positions that hold no data give none.
+  EXPECT_FALSE(book.color_graphic(1 << 30));
+  EXPECT_FALSE(book.sound(100, 50));
+}
+
+// The sample book's map gives its hot-spring mark as ♨: headings and
+// entries show the character, keeping the code, and a keyword holding it
+// finds the entries whose keys hold the gaiji.
+TEST(Library, GaijiMapsGiveCharactersAndSearches) {
+  yomido::Book book = yomido::Disc::open(YOMIDO_SAMPLE_BOOK).book(0);
+  EXPECT_TRUE(book.search("♨").hits.empty());
+  EXPECT_EQ(book.load_gaiji_map(YOMIDO_SAMPLES "/SAMPLE.map"), std::vector<std::string>{});
+  EXPECT_EQ(headings(book.search("ゆのしるし")), std::vector<std::string>{"ゆのしるし【♨】"});
+  yomido::SearchResult hits = book.search("♨", {.mode = SearchMode::prefix});
+  EXPECT_EQ(headings(hits), (std::vector<std::string>{"ゆのしるし【♨】", "ゆマーク【♨マーク】"}));
+  const Node* gaiji = find_node(hits.hits.at(0).heading, Node::Kind::gaiji);
+  ASSERT_NE(gaiji, nullptr);
+  EXPECT_EQ(gaiji->code, 0xA121);
+  EXPECT_TRUE(gaiji->mapped);
+  EXPECT_TRUE(book.gaiji_bitmap(gaiji->code, gaiji->full_width));
+}
+
+TEST(Library, GaijiMapLinesAndWhereMapsAreFound) {
+  TempDir dir;
+  fs::path map = dir.path / "picture.map";
+  // A code with a character, one with "-" and a replacement, one with "-"
+  // alone, and a line that cannot be read.
+  std::ofstream(map) << "zA121\tu2605\nhA121\t-\t(s)\nzA122\t-\nnot a line\n";
+  yomido::Book book = yomido::Disc::open(YOMIDO_TEST_DATA "/freepwing/picture-disc").book(0);
+  std::vector<std::string> problems;
+  EXPECT_EQ(book.find_gaiji_map(map.string(), &problems), map.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].substr(0, 2), "4:");
+  yomido::Entry suzu = book.entry(book.search("すず").hits.at(0).text);
+  EXPECT_NE(yomido::plain_text(suzu.nodes).find("鳴る形は★、小さい形は(s)。"), std::string::npos)
+      << yomido::plain_text(suzu.nodes);
+  EXPECT_THROW(book.load_gaiji_map((dir.path / "missing.map").string()), yomido::Error);
+}
+
+TEST(Library, Errors) {
+  EXPECT_THROW(yomido::Disc::open("/nonexistent/disc"), yomido::Error);
+  try {
+    yomido::Disc::open("/nonexistent/disc");
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 16);
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+  }
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  EXPECT_THROW(disc.book(2), yomido::Error);
+  yomido::Book book = disc.book(0);
+  EXPECT_THROW(book.entry(-1), yomido::Error);
+  EXPECT_THROW(book.entry(1 << 30), yomido::Error);
+  // A keyword the index cannot hold gives the console's conversion error.
+  try {
+    book.search("ab", {.mode = SearchMode::suffix});
+  } catch (const yomido::Error& e) {
+    EXPECT_GT(e.number(), 0);
+  }
+}
+
+TEST(Library, DamagedBookGivesErrorsNotCrashes) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path honmon = dir.path / "kokugo/data/honmon";
+  // Cut inside the text: the index still points past the end.
+  fs::resize_file(honmon, 2300);
+  yomido::Disc disc = yomido::Disc::open(dir.path.string());
+  yomido::Book book = disc.book(0);
+  for (const char* word : {"たいさく", "じしょ", "みず"}) {
+    for (SearchMode mode : {SearchMode::exact, SearchMode::prefix, SearchMode::suffix}) {
+      try {
+        book.search(word, {.mode = mode});
+      } catch (const yomido::Error& e) {
+        EXPECT_GT(e.number(), 0);
+      }
+    }
+  }
+  EXPECT_THROW(book.entry(2536), yomido::Error);
+  // Reading goes on after an error.
+  EXPECT_EQ(yomido::plain_text(book.entry(TAISAKU_1).nodes).substr(0, 24), "たいさく【大作】");
+}
+
+// A menu whose page lies far past the book (a fuzzer's find): the reader's
+// error for the page, not an overflow of its position.
+TEST(Library, PartPastTheBookIsAnError) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path honmon = dir.path / "kokugo/data/honmon";
+  std::vector<unsigned char> book = file_bytes(honmon.string());
+  unsigned records = book[0] << 8 | book[1];
+  for (unsigned i = 0; i < records; ++i) {
+    unsigned char* record = &book[16 + 16 * i];
+    if (record[0] == 0x01) record[2] = 0x24, record[3] = 0, record[4] = 0, record[5] = 0;
+  }
+  std::ofstream(honmon, std::ios::binary).write(reinterpret_cast<const char*>(book.data()),
+                                                static_cast<std::streamsize>(book.size()));
+  yomido::Book patched = yomido::Disc::open(dir.path.string()).book(0);
+  EXPECT_THROW(patched.menu(), yomido::Error);
+  EXPECT_TRUE(patched.copyright());
+}
+
+TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  auto work = [&disc](int number) {
+    yomido::Book book = disc.book(number);
+    std::string out;
+    for (int round = 0; round < 50; ++round) {
+      for (const char* word : {"た", "じ", "あ", "ＢＯＯＫ", "ＡＰＰＬＥ"}) {
+        for (const yomido::Hit& hit : book.search(word, {.mode = SearchMode::prefix}).hits) {
+          out += yomido::plain_text(book.entry(hit.text).nodes);
+        }
+      }
+    }
+    return out;
+  };
+  std::string alone0 = work(0), alone1 = work(1);
+  ASSERT_FALSE(alone0.empty());
+  ASSERT_FALSE(alone1.empty());
+  auto a = std::async(std::launch::async, work, 0);
+  auto b = std::async(std::launch::async, work, 1);
+  auto c = std::async(std::launch::async, work, 0);
+  EXPECT_EQ(a.get(), alone0);
+  EXPECT_EQ(b.get(), alone1);
+  EXPECT_EQ(c.get(), alone0);
+}
