@@ -54,10 +54,15 @@ std::string inline_text(const std::vector<Node>& nodes, const GaijiNames& gaiji)
   return text_of(build_tree(nodes), gaiji, false);
 }
 
-std::string keyword_heading(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+std::string entry_heading(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
   std::vector<Piece> tree = build_tree(nodes);
-  const Piece* keyword = first_keyword(tree);
-  return keyword ? text_of(keyword->children, gaiji, false) : std::string();
+  if (const Piece* keyword = first_keyword(tree)) return text_of(keyword->children, gaiji, false);
+  for (const Line& line : split_lines(tree)) {
+    std::string text;
+    for (const Piece* piece : line.pieces) append_text(*piece, gaiji, false, text);
+    if (!text.empty()) return text;
+  }
+  return "";
 }
 
 }  // namespace yomido::exporter

@@ -24,7 +24,8 @@ std::vector<Reference> entry_references(const std::vector<Node>& nodes, const Ga
 // The text of a heading or keyword span: its text and gaiji, line breaks left out.
 std::string inline_text(const std::vector<Node>& nodes, const GaijiNames& gaiji);
 
-// The entry's heading: the text of its first keyword span, when it has one.
-std::string keyword_heading(const std::vector<Node>& nodes, const GaijiNames& gaiji);
+// The entry's heading: the text of its first keyword span, else of its
+// first line that holds any text.
+std::string entry_heading(const std::vector<Node>& nodes, const GaijiNames& gaiji);
 
 }  // namespace yomido::exporter

@@ -40,11 +40,11 @@ std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string skipped_line(size_t entries, size_t ranges) {
+std::string skipped_line(size_t entries, size_t pages) {
   std::string line = "skipped ";
   if (entries) line += plural(entries, "damaged entry", "damaged entries");
-  if (entries && ranges) line += " and ";
-  if (ranges) line += plural(ranges, "unreadable index range", "unreadable index ranges");
+  if (entries && pages) line += " and ";
+  if (pages) line += plural(pages, "unreadable index page", "unreadable index pages");
   return line;
 }
 
@@ -63,6 +63,22 @@ Book open_book(const Options& options) {
   Book book = disc.book(options.book);
   if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
   return book;
+}
+
+// The book's gaiji map: the one --gaiji-map names, else one found where
+// the reader finds them. A named map that cannot be read ends the export;
+// lines of a map that cannot be read are told and skipped.
+void use_gaiji_map(Book& book, const std::string& named, Messages& messages) {
+  std::vector<std::string> problems;
+  std::string loaded = book.find_gaiji_map(named, &problems);
+  if (!named.empty() && loaded.empty()) {
+    throw Failure(problems.empty() ? named + ": no gaiji map" : problems.back());
+  }
+  for (const std::string& problem : problems) {
+    // A line of the map ("LINE: why") is told with the map's name.
+    bool line = !problem.empty() && problem[0] >= '0' && problem[0] <= '9';
+    messages.say(line ? loaded + ":" + problem : problem);
+  }
 }
 
 std::string output_path(const Options& options, const BookInfo& info) {
@@ -85,18 +101,10 @@ std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, 
 
 int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
   GaijiNames gaiji;
-  if (!options.gaiji_map.empty()) {
-    try {
-      gaiji.load_map(options.gaiji_map);
-    } catch (const std::exception& e) {
-      throw Failure(e.what());
-    }
-  }
   Book book = open_book(options);
-  EntryList list = list_index_entries(book, gaiji, [&](const std::string& message) {
-    messages.say(message + " (skipped)");
-  });
-  if (list.empty() && list.unreadable_ranges > 0) {
+  use_gaiji_map(book, options.gaiji_map, messages);
+  EntryList list = list_index_entries(book, [&](const std::string& message) { messages.say(message + " (skipped)"); });
+  if (list.empty() && list.unreadable_pages > 0) {
     throw Failure(book.info().title + ": no index of the book could be read");
   }
 
@@ -114,9 +122,7 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
     ListedEntry listed = list.at(i);
     try {
       Entry entry = book.entry(listed.position);
-      // A heading the index gives no text for: the entry's own keyword.
-      if (listed.heading.empty()) listed.heading = keyword_heading(entry.nodes, gaiji);
-      listed.keys = entry_keys(book, listed);
+      listed.heading = entry_heading(entry.nodes, gaiji);
       writer->entry(listed, entry);
     } catch (const Error& e) {
       ++skipped;
@@ -129,7 +135,7 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   if (file) file->commit();
   progress.finish();
   messages.watch(nullptr);
-  if (skipped || list.unreadable_ranges) messages.say(skipped_line(skipped, list.unreadable_ranges));
+  if (skipped || list.unreadable_pages) messages.say(skipped_line(skipped, list.unreadable_pages));
   return 0;
 }
 

@@ -1,18 +1,12 @@
 #include "export/gaiji_names.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 namespace yomido::exporter {
 
-// The map format is read by the library's gaiji maps once they exist; until
-// then a map given is refused rather than silently left unused.
-void GaijiNames::load_map(const std::string& path) {
-  throw std::runtime_error(path + ": gaiji maps are not supported by this build");
-}
-
 std::optional<std::string> GaijiNames::replacement(const Node& gaiji) const {
-  if (!gaiji.text.empty()) return gaiji.text;
+  // A map's "-" maps to nothing: mapped, with no text.
+  if (gaiji.mapped || !gaiji.text.empty()) return gaiji.text;
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
-// What a gaiji of an entry is written as: the replacement text of a loaded
-// table or map, or the code itself as {h:XXXX} / {z:XXXX}.
+// What a gaiji of an entry is written as: the character or text that a
+// loaded table or gaiji map gives it, or the code itself as {h:XXXX} /
+// {z:XXXX}. The map itself is the library's: the book reads it.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@ namespace yomido::exporter {
 
 class GaijiNames {
  public:
-  // Loads a gaiji map file (--gaiji-map). Throws std::runtime_error with the
-  // reason when it cannot be used.
-  void load_map(const std::string& path);
-
   // The text a gaiji node stands for, when a table or map gives one (it may
   // be empty: a map's "-" drops the character); nullopt when none does.
   std::optional<std::string> replacement(const Node& gaiji) const;

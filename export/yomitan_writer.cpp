@@ -168,10 +168,15 @@ std::optional<StoredImage> YomitanWriter::graphic_image(const Node& node) {
   return image;
 }
 
-std::string YomitanWriter::link_target(int32_t position, const std::string& text) const {
-  if (auto target = list_->find(position)) {
-    HeadingForms forms = split_heading(std::string(list_->heading(*target)));
+std::string YomitanWriter::link_target(int32_t position, const std::string& text) {
+  auto target = list_->find(position);
+  if (!target) return text;
+  try {
+    Entry entry = book_.entry(list_->position(*target));
+    HeadingForms forms = split_heading(entry_heading(entry.nodes, gaiji_));
     if (!forms.forms.empty()) return forms.forms[0];
+  } catch (const Error&) {
+    // A damaged target is reported where the export reaches it.
   }
   return text;
 }

@@ -52,7 +52,7 @@ class YomitanWriter : public FormatWriter {
   void close_bank();
   std::optional<StoredImage> gaiji_image(const Node& node);
   std::optional<StoredImage> graphic_image(const Node& node);
-  std::string link_target(int32_t position, const std::string& text) const;
+  std::string link_target(int32_t position, const std::string& text);
 
   std::string archive_path_;
   Book& book_;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "tests/export/export_support.h"
@@ -58,7 +60,7 @@ TEST(ExportCommandLine, HelpNamesEveryOption) {
 // The entries of the kokugo book as the tests/data README lists them.
 const std::vector<std::string> kKokugoHeadings = {
     "たいさく【大作】", "たいさく【対策】", "あい【愛】",   "こい【恋】",
-    "カナ【仮名】",     "みず【水】",       "じしょ【辞書】{h:A121}", "シーディーロム【ＣＤ－ＲＯＭ】"};
+    "カナ【仮名】",     "みず【水】",       "じしょ【辞書】{z:A121}", "シーディーロム【CD-ROM】"};
 
 TEST(ExportJsonl, EveryEntryOnceWithTheLibrarysText) {
   RunResult r = exporter({kDisc});
@@ -85,6 +87,48 @@ TEST(ExportJsonl, EveryEntryOnceWithTheLibrarysText) {
     EXPECT_EQ(e["sounds"], json::array());
   }
   EXPECT_EQ(headings, kKokugoHeadings);
+}
+
+// The keys are the words of the library's index entries for the position,
+// each once, in the order the indexes give them; every position is there.
+TEST(ExportJsonl, KeysAreTheIndexWords) {
+  for (int number : {0, 1}) {
+    Disc disc = Disc::open(kDisc);
+    Book book = disc.book(number);
+    std::map<int32_t, std::vector<std::string>> expected;
+    book.for_each_index_entry([&](const IndexEntry& e) {
+      std::vector<std::string>& keys = expected[e.text];
+      if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
+    });
+    std::map<int32_t, std::vector<std::string>> exported;
+    for (const json& e : json_lines(exporter({"--book", std::to_string(number), kDisc}).out)) {
+      if (e.contains("position")) exported[e["position"]] = e["keys"].get<std::vector<std::string>>();
+    }
+    EXPECT_EQ(exported, expected) << "book " << number;
+  }
+  std::vector<json> lines = json_lines(exporter({kDisc}).out);
+  EXPECT_EQ(lines[5]["keys"], json::parse(R"(["かな", "カナ", "仮名"])"));
+  EXPECT_EQ(lines[8]["keys"], json::parse(R"(["ＣＤＲＯＭ", "しーでぃーろむ", "シーディーロム"])"));
+}
+
+// The picture book's colour graphics and sound, as the library's nodes give them.
+TEST(ExportJsonl, GraphicsAndSoundsOfThePictureBook) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc";
+  RunResult r = exporter({disc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1]["graphics"], json::parse(R"([{"type": 9, "position": 12288}])"));
+  EXPECT_EQ(lines[2]["graphics"], json::parse(R"([{"type": 4617, "position": 12398}])"));
+  EXPECT_EQ(lines[3]["sounds"], json::parse(R"([{"type": 1, "format": 18, "start": 14336, "end": 14767}])"));
+  EXPECT_EQ(lines[2]["references"], json::parse(R"([{"text": "きんぎょ【金魚】", "position": 2050}])"));
+  EXPECT_NE(lines[1]["html"].get<std::string>().find(
+                "<span class=\"graphic\" data-type=\"9\" data-position=\"12288\">〔金魚の図〕</span>"),
+            std::string::npos);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (i != 3) EXPECT_EQ(lines[i]["sounds"], json::array()) << i;
+    if (i > 2) EXPECT_EQ(lines[i]["graphics"], json::array()) << i;
+  }
 }
 
 // Every entry an exact search of the book's search words reaches is there.
@@ -124,11 +168,33 @@ TEST(ExportJsonl, KeysHtmlAndReferences) {
   EXPECT_NE(ai["html"].get<std::string>().find("<div style=\"margin-left:1em\">（関連）<a href="), std::string::npos);
 
   const json& jisho = lines[7];
-  EXPECT_EQ(jisho["text"], "じしょ【辞書】{h:A121}\n言葉を集めて意味を説いた本。{h:A121}\n半角の外字：{h:A121}。\n"
+  EXPECT_EQ(jisho["text"], "じしょ【辞書】{z:A121}\n言葉を集めて意味を説いた本。{z:A121}\n半角の外字：{h:A121}。\n"
                            "分割しない語句。\n");
-  EXPECT_NE(jisho["html"].get<std::string>().find("<span class=\"gaiji\" data-code=\"h:A121\">{h:A121}</span>"),
-            std::string::npos);
+  for (const char* code : {"z:A121", "h:A121"}) {
+    std::string span = std::string("<span class=\"gaiji\" data-code=\"") + code + "\">{" + code + "}</span>";
+    EXPECT_NE(jisho["html"].get<std::string>().find(span), std::string::npos) << code;
+  }
   EXPECT_NE(lines[1]["html"].get<std::string>().find("<b>大作</b>を仕上げる。"), std::string::npos);
+}
+
+// A gaiji map gives the characters of the gaiji it names ("-": none); a
+// line it cannot read is told and skipped.
+TEST(ExportGaijiMap, MappedCharactersInEveryFormat) {
+  TempDir dir;
+  std::string map = dir.write("kokugo.map", "zA121\tu2605\nhA121\t-\nbad line\n");
+  RunResult text = exporter({"--format", "text", "--gaiji-map", map, kDisc});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "yomido-export: " + map + ":3: not a code such as hA121 or zB021: bad\n");
+  EXPECT_NE(text.out.find("じしょ【辞書】★\n言葉を集めて意味を説いた本。★\n半角の外字：。\n"), std::string::npos);
+
+  std::vector<json> lines = json_lines(exporter({"--gaiji-map", map, kDisc}).out);
+  EXPECT_EQ(lines[7]["heading"], "じしょ【辞書】★");
+  EXPECT_EQ(lines[7]["html"].get<std::string>().find("gaiji"), std::string::npos);
+
+  RunResult yomitan = exporter({"--format", "yomitan", "--gaiji-map", map, "--output", dir.file("k.zip"), kDisc});
+  EXPECT_EQ(yomitan.status, 0);
+  std::string archive = read_file(dir.file("k.zip"));
+  EXPECT_EQ(archive.find("gaiji/"), std::string::npos) << "no image for a mapped gaiji";
 }
 
 TEST(ExportText, EntriesSeparatedByABlankLine) {
@@ -136,11 +202,11 @@ TEST(ExportText, EntriesSeparatedByABlankLine) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "ａｐｐｌｅ\nりんご。\nａｎ　ａｐｐｌｅ　ａ　ｄａｙ\n\n"
-            "ｂｏｏｋ\n本、書物。\n→ｉｃｔｉｏｎａｒｙ\n\n"
-            "ｄｉｃｔｉｏｎａｒｙ\n辞書、辞典。\n\n"
-            "ｒｅａｄｅｒ\n読者、読本。\n\n"
-            "ｓｅａｒｃｈ\n探す、検索する。\n");
+            "apple\nりんご。\nan apple a day\n\n"
+            "book\n本、書物。\n→ｉｃｔｉｏｎａｒｙ\n\n"
+            "dictionary\n辞書、辞典。\n\n"
+            "reader\n読者、読本。\n\n"
+            "search\n探す、検索する。\n");
 }
 
 // DRIVE as the reader's -D takes it: an ISO 9660 image of the disc (made
@@ -204,17 +270,19 @@ TEST(ExportOutput, UnwritableFolderIsAFailure) {
 }
 
 // The kokugo book's text holds the entries from 2048 on, its prefix index
-// starts at 10240 and its suffix index at 12288.
+// is page 6 (from 10240) and its suffix index page 7 (from 12288).
 TEST(ExportDamaged, TruncatedBook) {
+  const std::string prefix_lost = "yomido-export: index 0x91, page 6: page 6 lies past the end of the book (skipped)\n";
+  const std::string suffix_lost = "yomido-export: index 0x71, page 7: page 7 lies past the end of the book (skipped)\n";
   struct Case {
     uintmax_t size;
     int status;
     size_t entries;  // lines of output after the book line
-    std::string last_err_line;
+    std::string err;
   };
   const std::vector<Case> cases = {
-      {12288, 0, 8, "yomido-export: skipped 1 unreadable index range"},
-      {4096, 1, 0, "yomido-export: テスト用国語辞典: no index of the book could be read"},
+      {12288, 0, 8, suffix_lost + "yomido-export: skipped 1 unreadable index page\n"},
+      {4096, 1, 0, prefix_lost + suffix_lost + "yomido-export: テスト用国語辞典: no index of the book could be read\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -223,8 +291,7 @@ TEST(ExportDamaged, TruncatedBook) {
     std::string out = dir.file("book.jsonl");
     RunResult r = exporter({"--output", out, disc});
     EXPECT_EQ(r.status, c.status) << c.size;
-    EXPECT_EQ(last_line(r.err), c.last_err_line) << c.size;
-    EXPECT_NE(r.err.find("(BYTE:pos="), std::string::npos) << "the position that failed: " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.size;
     if (c.status == 0) {
       EXPECT_EQ(json_lines(read_file(out)).size(), c.entries + 1) << c.size;
     } else {

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <zip.h>
 
 #include "export/entry_list.h"
+#include "export/entry_text.h"
 #include "export/heading.h"
 #include "export/structured_content.h"
 #include "export/yomitan_writer.h"
@@ -92,7 +94,7 @@ TEST(YomitanArchive, KokugoTermsLinksAndGaiji) {
   json index = json::parse(files.at("index.json"));
   EXPECT_EQ(index["title"], "テスト用国語辞典");
   EXPECT_EQ(index["format"], 3);
-  EXPECT_EQ(index["author"], "Ｃｏｐｙｒｉｇｈｔ　（Ｃ）　２０２４　ＹＯＭＩＤＯ　ｔｅｓｔ　ｄａｔａ．");
+  EXPECT_EQ(index["author"], "Copyright (C) 2024 YOMIDO test data.");
 
   std::vector<json> rows = checked_terms(files);
   std::vector<std::pair<std::string, std::string>> terms;
@@ -103,7 +105,7 @@ TEST(YomitanArchive, KokugoTermsLinksAndGaiji) {
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"大作", "たいさく"}, {"対策", "たいさく"}, {"愛", "あい"},   {"恋", "こい"},
-      {"仮名", "カナ"},     {"水", "みず"},       {"辞書", "じしょ"}, {"ＣＤ－ＲＯＭ", "シーディーロム"}};
+      {"仮名", "カナ"},     {"水", "みず"},       {"辞書", "じしょ"}, {"CD-ROM", "シーディーロム"}};
   EXPECT_EQ(terms, expected);
 
   // References look up the target's expression.
@@ -115,16 +117,21 @@ TEST(YomitanArchive, KokugoTermsLinksAndGaiji) {
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0]["href"], lookup_href("恋"));
 
-  // The half-width gaiji has no character: its bitmap is a PNG in the archive.
+  // The gaiji have no character: their bitmaps, full and half width, are
+  // PNG images in the archive.
   std::vector<json> images = tags_in(by_expression["辞書"], "img");
   ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0]["path"], "gaiji/zA121.png");
+  EXPECT_EQ(images[0]["width"], 1.0);
+  EXPECT_EQ(images[0]["alt"], "{z:A121}");
+  EXPECT_EQ(images[1]["path"], "gaiji/hA121.png");
+  EXPECT_EQ(images[1]["width"], 0.5);
+  EXPECT_EQ(images[1]["alt"], "{h:A121}");
   for (const json& img : images) {
-    EXPECT_EQ(img["path"], "gaiji/hA121.png");
-    EXPECT_EQ(img["width"], 0.5);
     EXPECT_EQ(img["height"], 1);
-    EXPECT_EQ(img["alt"], "{h:A121}");
+    EXPECT_EQ(files.at(img["path"]).substr(0, 8), "\x89PNG\r\n\x1a\n");
   }
-  EXPECT_EQ(files.at("gaiji/hA121.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_NE(files.at("gaiji/zA121.png"), files.at("gaiji/hA121.png"));
   // Emphasis and indentation as styles; the heading line left to the term.
   EXPECT_EQ(by_expression["大作"][5][0]["content"], json::parse(R"([
       {"tag": "div", "content": ["大掛かりな作品。"]},
@@ -132,6 +139,34 @@ TEST(YomitanArchive, KokugoTermsLinksAndGaiji) {
   std::vector<json> divs = tags_in(by_expression["愛"], "div");
   ASSERT_EQ(divs.size(), 2u);
   EXPECT_EQ(divs[1]["style"], json::parse(R"({"marginLeft": 1})"));
+}
+
+// The picture book's colour graphics are stored as the book holds them and
+// shown where the entry has them.
+TEST(YomitanArchive, ColourGraphicsStoredAndShown) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc";
+  TempDir dir;
+  RunResult r = exporter({"--format", "yomitan", disc}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto files = unzip(dir.file("PICTURE.zip"));
+  std::vector<json> rows = checked_terms(files);
+  std::map<std::string, json> by_expression;
+  for (const json& row : rows) by_expression[row[0]] = row;
+
+  Disc picture = Disc::open(disc);
+  Book book = picture.book(0);
+  const std::vector<std::tuple<std::string, int32_t, std::string>> graphics = {
+      {"金魚", 12288, "graphics/12288.bmp"}, {"桜", 12398, "graphics/12398.jpg"}};
+  for (const auto& [expression, position, path] : graphics) {
+    std::vector<json> images = tags_in(by_expression[expression], "img");
+    ASSERT_EQ(images.size(), 1u) << expression;
+    EXPECT_EQ(images[0]["path"], path);
+    std::optional<std::vector<uint8_t>> data = book.color_graphic(position);
+    ASSERT_TRUE(data) << position;
+    EXPECT_EQ(files.at(path), std::string(data->begin(), data->end())) << path;
+  }
+  EXPECT_EQ(tags_in(by_expression["桜"], "a")[0]["href"], lookup_href("金魚"));
+  EXPECT_EQ(tags_in(by_expression["鈴"], "img").size(), 2u) << "the two gaiji";
 }
 
 TEST(YomitanArchive, HeadingsWithoutReadingAndAnOutputName) {
@@ -145,7 +180,7 @@ TEST(YomitanArchive, HeadingsWithoutReadingAndAnOutputName) {
     expressions.push_back(row[0]);
     EXPECT_EQ(row[1], "") << "no kana key: the expression is its own reading";
   }
-  EXPECT_EQ(expressions, (std::vector<std::string>{"ａｐｐｌｅ", "ｂｏｏｋ", "ｄｉｃｔｉｏｎａｒｙ", "ｒｅａｄｅｒ", "ｓｅａｒｃｈ"}));
+  EXPECT_EQ(expressions, (std::vector<std::string>{"apple", "book", "dictionary", "reader", "search"}));
 }
 
 // Term banks hold at most the given number of terms, in entry order, with
@@ -155,11 +190,16 @@ TEST(YomitanArchive, TermBanksSplitAtTheirSize) {
   Disc disc = Disc::open(kDisc);
   Book book = disc.book(0);
   GaijiNames gaiji;
-  EntryList list = list_index_entries(book, gaiji, [](const std::string& m) { FAIL() << m; });
+  EntryList list = list_index_entries(book, [](const std::string& m) { FAIL() << m; });
   {
     YomitanWriter writer(dir.file("small.zip"), book, gaiji, 3);
     writer.begin(book.info(), list);
-    for (size_t i = 0; i < list.size(); ++i) writer.entry(list.at(i), book.entry(list.position(i)));
+    for (size_t i = 0; i < list.size(); ++i) {
+      ListedEntry listed = list.at(i);
+      Entry entry = book.entry(listed.position);
+      listed.heading = entry_heading(entry.nodes, gaiji);
+      writer.entry(listed, entry);
+    }
     writer.finish();
   }
   auto files = unzip(dir.file("small.zip"));
