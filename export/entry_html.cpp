@@ -90,7 +90,10 @@ std::string html_escaped(const std::string& text) {
 }
 
 std::string entry_html(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  std::vector<Piece> tree = build_tree(nodes);
+  return entry_html(build_tree(nodes), gaiji);
+}
+
+std::string entry_html(const std::vector<Piece>& tree, const GaijiNames& gaiji) {
   std::string out;
   for (const Line& line : split_lines(tree)) {
     out += line.indent > 0 ? "<div style=\"margin-left:" + std::to_string(line.indent) + "em\">" : "<div>";

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "export/entry_tree.h"
 #include "export/gaiji_names.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
 
 std::string entry_html(const std::vector<Node>& nodes, const GaijiNames& gaiji);
+std::string entry_html(const std::vector<Piece>& tree, const GaijiNames& gaiji);
 
 // Text with &, <, > and " escaped.
 std::string html_escaped(const std::string& text);

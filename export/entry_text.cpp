@@ -41,12 +41,20 @@ const Piece* first_keyword(const std::vector<Piece>& pieces) {
 }  // namespace
 
 std::string entry_plain_text(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  return text_of(build_tree(nodes), gaiji, true);
+  return entry_plain_text(build_tree(nodes), gaiji);
+}
+
+std::string entry_plain_text(const std::vector<Piece>& tree, const GaijiNames& gaiji) {
+  return text_of(tree, gaiji, true);
 }
 
 std::vector<Reference> entry_references(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+  return entry_references(build_tree(nodes), gaiji);
+}
+
+std::vector<Reference> entry_references(const std::vector<Piece>& tree, const GaijiNames& gaiji) {
   std::vector<Reference> out;
-  collect_references(build_tree(nodes), gaiji, out);
+  collect_references(tree, gaiji, out);
   return out;
 }
 

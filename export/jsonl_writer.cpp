@@ -4,6 +4,7 @@
 
 #include "export/entry_html.h"
 #include "export/entry_text.h"
+#include "export/entry_tree.h"
 
 namespace yomido::exporter {
 namespace {
@@ -39,8 +40,9 @@ nlohmann::ordered_json book_json(const BookInfo& info, size_t entries) {
 }
 
 nlohmann::ordered_json entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji) {
+  std::vector<Piece> tree = build_tree(entry.nodes);
   nlohmann::ordered_json references = nlohmann::ordered_json::array();
-  for (const Reference& r : entry_references(entry.nodes, gaiji)) {
+  for (const Reference& r : entry_references(tree, gaiji)) {
     references.push_back({{"text", r.text}, {"position", r.position}});
   }
   nlohmann::ordered_json graphics = nlohmann::ordered_json::array();
@@ -55,8 +57,8 @@ nlohmann::ordered_json entry_json(const ListedEntry& listed, const Entry& entry,
   return {{"position", listed.position},
           {"heading", listed.heading},
           {"keys", listed.keys},
-          {"text", entry_plain_text(entry.nodes, gaiji)},
-          {"html", entry_html(entry.nodes, gaiji)},
+          {"text", entry_plain_text(tree, gaiji)},
+          {"html", entry_html(tree, gaiji)},
           {"references", references},
           {"graphics", graphics},
           {"sounds", sounds}};
