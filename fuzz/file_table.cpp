@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t mode : modes) {
     Reader r;
     r.settings.drive_path = drive;
-    r.settings.debug_flags = mode;
+    set_debug_word(r, mode);
     do_command(r, "-F" + table_path);
     for (const char* command : commands) do_command(r, command);
     do_command(r, "-F" + table_path);

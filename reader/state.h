@@ -35,10 +35,13 @@ inline uint32_t all_flags(const Reader& r) {
   return r.settings.debug_flags | r.book.layout_bits | r.search.mode_bits;
 }
 
-// Whether a switch of debug_flags acts. The compact program treats some
+// Whether a switch of debug_flags acts, read from the word where it lives
+// (the bits of one call live in one word). The compact program treats some
 // switches as clear and one as always set, whatever the word holds.
 inline bool has_flag(const Reader& r, uint32_t bit) {
-  uint32_t flags = all_flags(r);
+  uint32_t flags = (bit & DF_LAYOUT_BITS)   ? r.book.layout_bits
+                   : (bit & DF_SEARCH_BITS) ? r.search.mode_bits
+                                            : r.settings.debug_flags;
   if constexpr (config::lite) flags = (flags & ~DF_LITE_INERT) | DF_LITE_FORCED;
   return (flags & bit) != 0;
 }

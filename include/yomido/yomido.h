@@ -210,6 +210,9 @@ class Disc {
   static Disc open(const std::string& drive_path);
   // A single book file, as -N names it: one book, number 0.
   static Disc open_book_file(const std::string& path);
+  // A book spread over files under a drive path, as a file-definition
+  // table names them (the console's -F or CDFILES): one book, number 0.
+  static Disc open_with_file_table(const std::string& drive_path, const std::string& table);
 
   const std::vector<BookInfo>& books() const { return books_; }
   const std::string& path() const { return path_; }
@@ -218,8 +221,13 @@ class Disc {
 
  private:
   Disc() = default;
+  // The parts of book n that its index directory lists. A book of a
+  // catalog that cannot be read is listed without parts (reading it gives
+  // its error); a book named alone (`alone`) gives the error at once.
+  void read_parts(size_t n, bool alone);
   std::string path_;
   bool single_file_ = false;
+  std::string file_table_;
   std::vector<BookInfo> books_;
 };
 

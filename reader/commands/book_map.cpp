@@ -10,11 +10,19 @@
 namespace yomido {
 namespace {
 
-// What the choice of a map depends on, as one text.
-std::string map_key(const Reader& r) {
+// Whether the settings that the choice of a map depends on are those it was
+// made for; they are taken as made for now when not. Compared in place:
+// this runs before every command.
+bool map_chosen_for_settings(Reader& r) {
   const Settings& s = r.settings;
-  return s.drive_path + '\n' + std::to_string(s.book_number) + '\n' + s.book_file + '\n' +
-         (has_flag(r, DF_TABLE) ? "T" : "");
+  GaijiState::MapFor& f = r.gaiji.map_for;
+  bool table = has_flag(r, DF_TABLE);
+  if (f.chosen && f.book_number == s.book_number && f.table == table && f.drive_path == s.drive_path &&
+      f.book_file == s.book_file) {
+    return true;
+  }
+  f = {s.drive_path, s.book_number, s.book_file, table, true};
+  return false;
 }
 
 void report(Reader& r, const std::string& path, const std::string& message) {
@@ -31,9 +39,7 @@ std::string user_code() { return console_code().empty() ? std::string(INSIDE_COD
 
 void update_book_map(Reader& r) {
   GaijiState& g = r.gaiji;
-  std::string key = map_key(r);
-  if (key == g.map_for) return;
-  g.map_for = key;
+  if (map_chosen_for_settings(r)) return;
   MapChoice choice = choose_gaiji_map(g.map_places, r.settings.drive_path, book_directory(r).value_or(""));
   if (!choice.problem.empty()) {
     r.io.out.flush();

@@ -29,7 +29,14 @@ struct GaijiState {
   std::unique_ptr<GaijiMapText> map_text;
   std::string map_path;
   MapPlaces map_places;  // read at start
-  std::string map_for;   // the settings that the map was chosen for
+  // The settings that the map was chosen for.
+  struct MapFor {
+    std::string drive_path;
+    int16_t book_number = 0;
+    std::string book_file;
+    bool table = false;
+    bool chosen = false;  // false until the first choice
+  } map_for;
 };
 
 }  // namespace yomido

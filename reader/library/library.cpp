@@ -104,7 +104,8 @@ struct Book::State {
   Reader r;
   ThrowingErrors errors;
   BookInfo info;
-  State(const std::string& drive_path, const std::string& book_file, BookInfo book_info)
+  State(const std::string& drive_path, const std::string& book_file, const std::string& file_table,
+        BookInfo book_info)
       : info(std::move(book_info)) {
     r.error_handler = &errors;
     r.settings.drive_path = drive_path;
@@ -114,7 +115,7 @@ struct Book::State {
     // An entry ends at the next item's start on books whose entries carry
     // no end code: never a run into the entries after it.
     r.settings.debug_flags = DF_1F41_BREAK;
-    load_file_table(r, nullptr);
+    load_file_table(r, file_table.empty() ? nullptr : file_table.c_str());
   }
   ~State() { close_book_files(r); }
 
@@ -327,14 +328,20 @@ constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PR
 void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
                                 const std::function<void(int, int32_t, const Error&)>& damaged) {
   Reader& r = state_->r;
-  const int32_t end = state_->book_end();
+  // A book spread over the files of a table ends where its reads fail:
+  // there, a run of pages that cannot be read ends the index.
+  constexpr int MOST_FAILED_PAGES = 8;
+  state_->open_book();
+  const bool table = has_flag(r, DF_TABLE);
+  const int32_t end = table ? INT32_MAX : state_->book_end();
   for (int16_t id : WORD_INDEXES) {
     if (std::find(state_->info.indexes.begin(), state_->info.indexes.end(), id) == state_->info.indexes.end()) continue;
     state_->open_book();
     int32_t start = find_index(r, id);
     int32_t pages = std::max(r.book.index_page_count, 1);
     bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
-    for (int32_t page = start; page > 0 && page - start < pages; ++page) {
+    int failed = 0;
+    for (int32_t page = start; page > 0 && page - start < pages && failed < MOST_FAILED_PAGES; ++page) {
       // The part's page count is the book's word; the book's end bounds it.
       if (static_cast<int64_t>(page - 1) * PAGE_SIZE >= end) {
         if (damaged) damaged(id, page, Error(ERR_READ, "page " + std::to_string(page) + " lies past the end of the book"));
@@ -345,15 +352,20 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
           take({.index = id, .key = key_text(e.key, reversed), .text = e.text, .heading = e.heading});
         });
         if (!more) break;
+        failed = 0;
       } catch (const Error& e) {
         if (damaged) damaged(id, page, e);
+        ++failed;
       }
     }
   }
 }
 
 Entry Book::entry(int32_t position) {
-  if (position < 0 || position >= state_->book_end()) {
+  state_->open_book();
+  // A book spread over the files of a table ends where its reads fail.
+  bool outside = position < 0 || (!has_flag(state_->r, DF_TABLE) && position >= state_->book_end());
+  if (outside) {
     throw Error(0, "position " + std::to_string(position) + " is outside the book");
   }
   Entry entry;
@@ -430,20 +442,7 @@ Disc Disc::open(const std::string& drive_path) {
   std::string drive = drive_path;
   normalise_drive_path(drive, false);
   disc.books_ = read_catalog_info(drive);
-  for (BookInfo& info : disc.books_) {
-    // A book that cannot be read is still listed, without parts: opening
-    // it for reading gives its error.
-    try {
-      Book book = disc.book(info.number);
-      info.indexes = book_indexes(book.state_->r);
-    } catch (const Error&) {
-      continue;
-    }
-    for (int id : info.indexes) {
-      if (id == index::MENU) info.has_menu = true;
-      if (id == index::COPYRIGHT) info.has_copyright = true;
-    }
-  }
+  for (size_t n = 0; n < disc.books_.size(); ++n) disc.read_parts(n, false);
   return disc;
 }
 
@@ -454,13 +453,35 @@ Disc Disc::open_book_file(const std::string& path) {
   BookInfo info;
   info.title = path;
   disc.books_.push_back(info);
-  Book book = disc.book(0);
-  disc.books_[0].indexes = book_indexes(book.state_->r);
-  for (int id : disc.books_[0].indexes) {
-    if (id == index::MENU) disc.books_[0].has_menu = true;
-    if (id == index::COPYRIGHT) disc.books_[0].has_copyright = true;
-  }
+  disc.read_parts(0, true);
   return disc;
+}
+
+Disc Disc::open_with_file_table(const std::string& drive_path, const std::string& table) {
+  Disc disc;
+  disc.path_ = drive_path;
+  disc.file_table_ = table;
+  BookInfo info;
+  info.title = table;
+  info.layout = Layout::heibonsha;
+  disc.books_.push_back(info);
+  disc.read_parts(0, true);
+  return disc;
+}
+
+void Disc::read_parts(size_t n, bool alone) {
+  BookInfo& info = books_[n];
+  try {
+    Book book = this->book(static_cast<int>(n));
+    info.indexes = book_indexes(book.state_->r);
+  } catch (const Error&) {
+    if (alone) throw;
+    return;
+  }
+  for (int id : info.indexes) {
+    if (id == index::MENU) info.has_menu = true;
+    if (id == index::COPYRIGHT) info.has_copyright = true;
+  }
 }
 
 Book Disc::book(int number) const {
@@ -468,8 +489,8 @@ Book Disc::book(int number) const {
     throw Error(0, "no book " + std::to_string(number) + " on " + path_);
   }
   auto n = static_cast<size_t>(number);
-  auto state = single_file_ ? std::make_unique<Book::State>("", path_, books_[n])
-                            : std::make_unique<Book::State>(path_, "", books_[n]);
+  auto state = single_file_ ? std::make_unique<Book::State>("", path_, "", books_[n])
+                            : std::make_unique<Book::State>(path_, "", file_table_, books_[n]);
   return Book(std::move(state));
 }
 

@@ -227,7 +227,7 @@ TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
   env["PKG_CONFIG_PATH"] = prefix.path() + "/lib/pkgconfig";
   std::string program = prefix.path() + "/lookup";
   r = run({.program = system_program("sh"),
-           .args = {"-c", "c++ \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
+           .args = {"-c", "c++ " YOMIDO_EXAMPLE_FLAGS " \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
                     source_dir() + "/examples/lookup.cpp", program},
            .env = env});
   ASSERT_EQ(r.status, 0) << r.out << r.err;

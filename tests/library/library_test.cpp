@@ -295,6 +295,99 @@ TEST(Library, GaijiMapLinesAndWhereMapsAreFound) {
   EXPECT_THROW(book.load_gaiji_map((dir.path / "missing.map").string()), yomido::Error);
 }
 
+namespace {
+
+// Big-endian bytes and JIS codes for the small discs below.
+struct Writer {
+  std::string bytes;
+  Writer& u16(unsigned v) {
+    bytes += static_cast<char>(v >> 8);
+    bytes += static_cast<char>(v & 0xFF);
+    return *this;
+  }
+  Writer& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  Writer& zeros(size_t n) {
+    bytes.append(n, '\0');
+    return *this;
+  }
+  Writer& raw(const std::string& b) {
+    bytes += b;
+    return *this;
+  }
+  Writer& pad(size_t to) { return zeros(to - bytes.size() % to == to ? 0 : to - bytes.size() % to); }
+};
+
+// A book of three pages: the directory, the text 本文 at page 2, the menu
+// (a line 目次) at page 3.
+std::string small_book() {
+  Writer b;
+  b.u16(2).zeros(14);
+  b.raw(std::string("\x00\x00", 2)).u32(2).u32(1).zeros(6);
+  b.raw(std::string("\x01\x00", 2)).u32(3).u32(1).zeros(6);
+  b.pad(2048);
+  b.raw("\x4B\x5C\x4A\x38").pad(2048);  // 本文
+  b.raw("\x4C\x5C\x3C\x21\x1F\x0A").pad(2048);  // 目次, a line end
+  return b.bytes;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// The EB layout's catalog (40-byte records, 15-code titles) and the
+// Heibonsha disc's (one title; the book spread over the files of its
+// built-in table).
+TEST(Library, EbAndHeibonshaDiscs) {
+  TempDir dir;
+  fs::path eb = dir.path / "eb", heibonsha = dir.path / "heibonsha";
+  Writer catalog;
+  catalog.u16(2).zeros(14);
+  catalog.u16(0).raw("\x31\x51\x4F\x42\x3C\x2D\x45\x35").zeros(22).raw("EIWA    ");    // 英和辞典
+  catalog.u16(0).raw("\x39\x71\x38\x6C\x3C\x2D\x45\x35").zeros(22).raw("JITEN   ");    // 国語辞典
+  write(eb / "CATALOG", catalog.bytes);
+  write(eb / "EIWA/START", small_book());
+  write(eb / "JITEN/START", small_book());
+  yomido::Disc eb_disc = yomido::Disc::open(eb.string());
+  ASSERT_EQ(eb_disc.books().size(), 2u);
+  EXPECT_EQ(eb_disc.books()[0].title, "英和辞典");
+  EXPECT_EQ(eb_disc.books()[1].directory, "JITEN");
+  EXPECT_EQ(eb_disc.books()[1].layout, yomido::Layout::eb);
+  EXPECT_TRUE(eb_disc.books()[1].has_menu);
+  yomido::Book jiten = eb_disc.book(1);
+  EXPECT_EQ(yomido::plain_text(jiten.entry(2048).nodes), "本文");
+  EXPECT_EQ(yomido::plain_text(jiten.menu()->nodes), "目次\n");
+
+  write(heibonsha / "catalog/catalog1", Writer().zeros(6).raw("\x40\x24\x33\x26").zeros(76).bytes);  // 世界
+  std::string book = small_book();
+  write(heibonsha / "start", book.substr(0, 2048));
+  write(heibonsha / "index/kana.idx", book.substr(2048));
+  yomido::Disc sekai = yomido::Disc::open(heibonsha.string());
+  ASSERT_EQ(sekai.books().size(), 1u);
+  EXPECT_EQ(sekai.books()[0].title, "世界");
+  EXPECT_EQ(sekai.books()[0].layout, yomido::Layout::heibonsha);
+  EXPECT_EQ(yomido::plain_text(sekai.book(0).entry(2048).nodes), "本文");
+  EXPECT_EQ(yomido::plain_text(sekai.book(0).menu()->nodes), "目次\n");
+
+  // The same book through a file-definition table of two files.
+  fs::path split = dir.path / "split";
+  write(split / "one", book.substr(0, 2048));
+  write(split / "two", book.substr(2048));
+  write(dir.path / "table", "0,\tone\n1,\ttwo\n");
+  yomido::Disc table = yomido::Disc::open_with_file_table(split.string(), (dir.path / "table").string());
+  EXPECT_TRUE(table.books()[0].has_menu);
+  EXPECT_EQ(yomido::plain_text(table.book(0).entry(2048).nodes), "本文");
+  try {
+    yomido::Disc::open_with_file_table(split.string(), (dir.path / "missing").string());
+    ADD_FAILURE() << "no error";
+  } catch (const yomido::Error& e) {
+    EXPECT_EQ(e.number(), 10);
+  }
+  EXPECT_THROW(yomido::Disc::open_book_file((dir.path / "missing").string()), yomido::Error);
+}
+
 TEST(Library, Errors) {
   EXPECT_THROW(yomido::Disc::open("/nonexistent/disc"), yomido::Error);
   try {

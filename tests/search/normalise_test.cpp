@@ -39,7 +39,7 @@ struct Fixture {
   Reader r;
   explicit Fixture(int index_id, uint32_t flags = 0) {
     r.settings.index_id = static_cast<int16_t>(index_id);
-    r.settings.debug_flags = flags;
+    set_debug_word(r, flags);
   }
   // The key, or "error N" when the word is refused.
   std::string word(const std::string& typed) {
