@@ -48,7 +48,7 @@ RunResult man_page(const std::string& file, int width, const std::string& cwd = 
               .cwd = cwd});
 }
 
-const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1"};
+const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1"};
 
 TEST(ManualPages, GroffFormatsEveryPageWithoutWarnings) {
   for (const char* page : kPages) {
@@ -70,6 +70,7 @@ TEST(ManualPages, ManShowsEveryPageWithoutWarningsAndWithItsJapanese) {
       {"yomido.1", "YOMIDO(1)", "<項目一覧>"},
       {"dmpmake.1", "DMPMAKE(1)", "ソートされていません"},
       {"tblmake.1", "TBLMAKE(1)", "No CD-ROM drive found."},
+      {"yomido-export.1", "YOMIDO-EXPORT(1)", "よみ【表記】"},
   };
   for (const auto& c : cases) {
     for (int width : {50, 80}) {
@@ -128,6 +129,12 @@ TEST(ManualPages, ToolPagesHaveTheirVariablesAndExitCodes) {
   EXPECT_TRUE(has_entry(section(tblmake, "ENVIRONMENT"), "CDDEVICE"));
   for (int code = 0; code <= 1; ++code)
     EXPECT_TRUE(has_entry(section(tblmake, "EXIT STATUS"), std::to_string(code))) << code;
+
+  std::string exporter = man_page(page_path("yomido-export.1"), 80).out;
+  for (const char* option : {"-f, --format", "-B, --book", "--gaiji-map", "-o, --output", "-h, --help", "--version"})
+    EXPECT_TRUE(has_entry(section(exporter, "OPTIONS"), option)) << option;
+  for (int code = 0; code <= 1; ++code)
+    EXPECT_TRUE(has_entry(section(exporter, "EXIT STATUS"), std::to_string(code))) << code;
 }
 
 // Every file and link below a directory, as paths relative to it.
@@ -167,7 +174,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     std::string root = stage.path() + "/" + c.prefix;
     std::set<std::string> expected = {"bin/yomido", "bin/yomido-lite",
                                       "share/man/man1/yomido.1", "share/man/man1/yomido-lite.1"};
-    for (const char* tool : {"dmpmake", "tblmake"}) {
+    for (const char* tool : {"dmpmake", "tblmake", "yomido-export"}) {
       if (fs::exists(program_path(tool))) {
         expected.insert(std::string("bin/") + tool);
         expected.insert(std::string("share/man/man1/") + tool + ".1");

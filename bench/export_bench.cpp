@@ -1,0 +1,141 @@
+// yomido-export on the large book as a whole process: the book exported to
+// JSON Lines against the same entries rendered once through the reader
+// ("--" with every entry's position, in UTF-8 as the export writes), at
+// half and at full size, with the peak memory of each. Each process runs
+// YOMIDO_BENCH_RUNS times (default 3) and the median counts.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/large_book.h"
+
+namespace {
+
+const std::string BENCH_DIR = YOMIDO_BENCH_DIR;
+const std::string WORK_DIR = BENCH_DIR + "/work";
+const std::string READER = YOMIDO_BENCH_READER;
+const std::string EXPORTER = YOMIDO_BENCH_EXPORTER;
+const std::string MEASURE = YOMIDO_BENCH_MEASURE;
+
+struct Run {
+  double seconds = 0;
+  long max_rss_kb = 0;
+};
+
+// One process through the measuring helper, standard input and output
+// from and to the files given; exits the benchmark when it fails.
+Run run(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& in,
+        const std::string& out) {
+  const std::string report = WORK_DIR + "/export-report";
+  std::vector<std::string> words = {MEASURE, report};
+  words.insert(words.end(), command.begin(), command.end());
+  std::vector<std::string> env_words = env;
+  env_words.push_back("PATH=/usr/bin:/bin");
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env_words) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, MEASURE.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    std::perror(MEASURE.c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Run result;
+  int child_status = -1;
+  double cpu = 0;
+  std::ifstream measured(report);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !(measured >> result.seconds >> result.max_rss_kb >> child_status >> cpu) || child_status != 0) {
+    std::fprintf(stderr, "bench_export: %s failed\n", command[0].c_str());
+    std::exit(1);
+  }
+  return result;
+}
+
+// The median time of several runs, and the largest peak.
+Run measured(int runs, const std::vector<std::string>& command, const std::vector<std::string>& env,
+             const std::string& in, const std::string& out) {
+  std::vector<double> times;
+  Run worst;
+  for (int i = 0; i < runs; ++i) {
+    Run r = run(command, env, in, out);
+    times.push_back(r.seconds);
+    worst.max_rss_kb = std::max(worst.max_rss_kb, r.max_rss_kb);
+  }
+  std::sort(times.begin(), times.end());
+  worst.seconds = times[times.size() / 2];
+  return worst;
+}
+
+size_t lines_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+struct Size {
+  size_t entries;
+  Run exported;
+  Run rendered;
+};
+
+Size measure_size(size_t entries, int runs) {
+  std::string book = BENCH_DIR + (entries == yomido::bench::LARGE_BOOK_ENTRIES ? "/large-book" : "/large-book-" + std::to_string(entries));
+  if (!yomido::bench::large_book_is_current(book, entries)) {
+    std::printf("writing the large book of %zu items into %s ...\n", entries, book.c_str());
+    std::fflush(stdout);
+    yomido::bench::write_large_book(book, entries);
+  }
+  std::string items = WORK_DIR + "/export-items-" + std::to_string(entries) + ".txt";
+  {
+    std::ofstream batch(items, std::ios::binary);
+    for (const auto& word : yomido::bench::read_book_words(book)) batch << word.text << "\n";
+  }
+  Size size{entries, {}, {}};
+  std::string jsonl = WORK_DIR + "/export-" + std::to_string(entries) + ".jsonl";
+  size.exported = measured(runs, {EXPORTER, book + "/"}, {}, "/dev/null", jsonl);
+  if (lines_of(jsonl) != entries + 1) {
+    std::fprintf(stderr, "bench_export: %s holds %zu lines, not %zu\n", jsonl.c_str(), lines_of(jsonl), entries + 1);
+    std::exit(1);
+  }
+  size.rendered = measured(runs, {READER, "--"}, {"CDDRIVE=" + book + "/", "CDCODE=UTF-8"}, items,
+                           WORK_DIR + "/export-rendered.out");
+  return size;
+}
+
+}  // namespace
+
+int main() {
+  std::filesystem::create_directories(WORK_DIR);
+  const char* v = std::getenv("YOMIDO_BENCH_RUNS");
+  int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 3;
+  Size half = measure_size(yomido::bench::LARGE_BOOK_ENTRIES / 2, runs);
+  Size full = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, runs);
+
+  std::printf("| book              | export to JSON Lines | rendered by the reader | ratio  | export peak | reader peak |\n");
+  std::printf("|-------------------|----------------------|------------------------|--------|-------------|-------------|\n");
+  for (const Size& s : {half, full}) {
+    std::printf("| %7zu entries   | %17.2f s  | %19.2f s  | %5.1fx | %8.1f MB | %8.1f MB |\n", s.entries,
+                s.exported.seconds, s.rendered.seconds, s.exported.seconds / s.rendered.seconds,
+                static_cast<double>(s.exported.max_rss_kb) / 1024, static_cast<double>(s.rendered.max_rss_kb) / 1024);
+  }
+  std::printf("\nfull against half size: export %.2fx, reader %.2fx (2.00x is linear); medians of %d runs\n",
+              full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);
+  return 0;
+}

@@ -1,0 +1,55 @@
+// Running yomido-export on the freepwing books, and reading its output.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run.h"
+
+namespace yomido::test {
+
+inline const std::string kDisc = std::string(YOMIDO_TEST_DATA) + "/freepwing/disc";
+
+inline RunResult exporter(const std::vector<std::string>& args, const std::string& cwd = "") {
+  return run({program_path("yomido-export"), args, {}, "", "", cwd});
+}
+
+// The JSON values of JSON Lines, one per line.
+inline std::vector<nlohmann::json> json_lines(const std::string& text) {
+  std::vector<nlohmann::json> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    out.push_back(nlohmann::json::parse(text.substr(from, end - from)));
+    from = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
+
+// The names in a folder.
+inline std::vector<std::string> folder_names(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(path)) names.push_back(item.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A copy of the freepwing disc to damage.
+inline std::string copy_disc(const TempDir& dir) {
+  std::string copy = dir.file("disc");
+  std::filesystem::copy(kDisc, copy, std::filesystem::copy_options::recursive);
+  return copy;
+}
+
+// The last line of a text, without its line end.
+inline std::string last_line(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  size_t at = t.rfind('\n');
+  return at == std::string::npos ? t : t.substr(at + 1);
+}
+
+}  // namespace yomido::test

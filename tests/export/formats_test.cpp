@@ -1,0 +1,93 @@
+// The pieces of the JSON Lines and HTML output that the freepwing books do
+// not reach: colour graphics, sounds, mark-up in the text, unclosed spans;
+// and the progress bar's line.
+#include <gtest/gtest.h>
+
+#include "export/entry_html.h"
+#include "export/export_book.h"
+#include "export/jsonl_writer.h"
+#include "export/progress.h"
+
+namespace yomido::test {
+namespace {
+
+using namespace yomido::exporter;
+using nlohmann::ordered_json;
+
+Node text(const std::string& t) { return {.kind = Node::Kind::text, .text = t}; }
+Node kind(Node::Kind k) { return {.kind = k}; }
+
+TEST(JsonlEntry, GraphicsSoundsAndReferences) {
+  Entry entry;
+  entry.position = 4096;
+  entry.nodes = {kind(Node::Kind::keyword_start), text("<駅>"), kind(Node::Kind::keyword_end),
+                 kind(Node::Kind::line_break),
+                 {.kind = Node::Kind::color_graphic_start, .position = 8192, .type = 0x1209}, text("写真"),
+                 kind(Node::Kind::color_graphic_end),
+                 {.kind = Node::Kind::sound_start, .position = 10240, .end = 12000, .type = 1, .format = 2},
+                 text("発音"), kind(Node::Kind::sound_end),
+                 kind(Node::Kind::reference_start), text("→"),
+                 {.kind = Node::Kind::gaiji, .code = 0xA121, .full_width = false},
+                 {.kind = Node::Kind::reference_end, .position = 2048},
+                 kind(Node::Kind::line_break)};
+  ListedEntry listed{4096, 100, "えき【駅】", {"えき", "駅"}};
+  ordered_json line = entry_json(listed, entry, GaijiNames{});
+  EXPECT_EQ(line.dump(), ordered_json::parse(R"({"position": 4096, "heading": "えき【駅】", "keys": ["えき", "駅"],
+      "text": "<駅>\n写真発音→{h:A121}\n",
+      "html": "<div><span class=\"keyword\">&lt;駅&gt;</span></div><div><span class=\"graphic\" data-type=\"4617\" data-position=\"8192\">写真</span><span class=\"sound\" data-position=\"10240\" data-end=\"12000\">発音</span><a href=\"#2048\">→<span class=\"gaiji\" data-code=\"h:A121\">{h:A121}</span></a></div>",
+      "references": [{"text": "→{h:A121}", "position": 2048}],
+      "graphics": [{"type": 4617, "position": 8192}],
+      "sounds": [{"type": 1, "format": 2, "start": 10240, "end": 12000}]})").dump());
+}
+
+TEST(EntryHtml, LinesMarginsAndStrayCodes) {
+  struct Case {
+    std::vector<Node> nodes;
+    std::string html;
+  };
+  const std::vector<Case> cases = {
+      {{}, "<div><br></div>"},
+      {{text("a & \"b\"")}, "<div>a &amp; &quot;b&quot;</div>"},
+      {{text("一"), kind(Node::Kind::line_break), kind(Node::Kind::line_break), text("三")},
+       "<div>一</div><div><br></div><div>三</div>"},
+      {{{.kind = Node::Kind::indent, .level = 3}, text("字下げ"), kind(Node::Kind::line_break), text("続き")},
+       "<div style=\"margin-left:3em\">字下げ</div><div style=\"margin-left:3em\">続き</div>"},
+      // An end without a start is dropped; a reference without its end is
+      // no link.
+      {{kind(Node::Kind::keyword_end), text("x"), kind(Node::Kind::reference_start), text("y")},
+       "<div>x<span>y</span></div>"},
+      {{{.kind = Node::Kind::attribute_start, .attribute = Node::Attribute::subscript}, text("2"),
+        kind(Node::Kind::line_break), text("3"),
+        {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::subscript}},
+       "<div><sub>2<br>3</sub></div>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_html(c.nodes, GaijiNames{}), c.html);
+}
+
+TEST(ArchiveName, PlainDirectoryNamesOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"KOKUGO", "KOKUGO.zip"}, {"", "book.zip"},          {".", "book.zip"},      {"..", "book.zip"},
+      {"../up", "book.zip"},    {"a/b", "book.zip"},       {"a\\b", "book.zip"}, {"-rf", "book.zip"},
+  };
+  for (const auto& [directory, name] : cases) EXPECT_EQ(archive_name(directory), name) << directory;
+}
+
+TEST(ProgressLine, CountsRateAndTimeLeft) {
+  struct Case {
+    size_t done, total;
+    double seconds;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {0, 100, 0, "[..............................] 0/100 entries"},
+      {50, 100, 2, "[###############...............] 50/100 entries, 25/s, 0:02 left"},
+      {100, 100, 4, "[##############################] 100/100 entries, 25/s, 0:00 left"},
+      {1000, 1000000, 1, "[..............................] 1000/1000000 entries, 1000/s, 16:39 left"},
+      {1, 100000, 1, "[..............................] 1/100000 entries, 1/s, 27:46:39 left"},
+      {0, 0, 0, "[##############################] 0/0 entries"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(progress_line(c.done, c.total, c.seconds), c.line);
+}
+
+}  // namespace
+}  // namespace yomido::test
