@@ -1,0 +1,161 @@
+// yomido-web: serves the books of the drives given (or of CDDRIVE) to a
+// browser until SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "web/api.h"
+#include "web/server.h"
+#include "web/shelf.h"
+
+namespace {
+
+constexpr const char* version = "0.1.0";
+
+void print_usage(std::ostream& out) {
+  out << "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [DRIVE ...]\n"
+         "Serves every book of the drives to a web browser.\n"
+         "\n"
+         "  DRIVE               a disc directory, an ISO 9660 image, or a folder of discs\n"
+         "                      (default: $CDDRIVE)\n"
+         "  --listen HOST:PORT  the address to serve at (default: 127.0.0.1:8080; port 0:\n"
+         "                      a free port)\n"
+         "  --gaiji-map PATH    characters for gaiji, shown in place of their bitmaps\n"
+         "  --help              this text\n"
+         "  --version           the program's version\n";
+}
+
+struct Options {
+  std::string listen = "127.0.0.1:8080";
+  std::string gaiji_map;
+  std::vector<std::string> drives;
+};
+
+// The value of an option given as "--name VALUE" or "--name=VALUE".
+bool option_value(const std::string& name, const std::vector<std::string>& args, size_t& i, std::string& value) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) throw std::runtime_error(name + " needs a value");
+    value = args[++i];
+    return true;
+  }
+  if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+Options parse_options(const std::vector<std::string>& args, bool& done) {
+  Options options;
+  bool only_drives = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_drives || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.drives.push_back(arg);
+    } else if (arg == "--") {
+      only_drives = true;
+    } else if (arg == "--help") {
+      print_usage(std::cout);
+      done = true;
+      return options;
+    } else if (arg == "--version") {
+      std::cout << "yomido-web " << version << "\n";
+      done = true;
+      return options;
+    } else if (!option_value("--listen", args, i, options.listen) &&
+               !option_value("--gaiji-map", args, i, options.gaiji_map)) {
+      throw std::runtime_error("unknown option " + arg);
+    }
+  }
+  return options;
+}
+
+// Waits for SIGINT or SIGTERM (blocked in every thread) and stops the
+// server; SIGUSR1 only ends the wait.
+void stop_on_signal(yomido::web::Server& server, sigset_t signals) {
+  int number = 0;
+  sigwait(&signals, &number);
+  if (number != SIGUSR1) server.stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace yomido::web;
+  Options options;
+  try {
+    bool done = false;
+    options = parse_options(std::vector<std::string>(argv + 1, argv + argc), done);
+    if (done) return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "yomido-web: " << error.what() << "\n(yomido-web --help tells the options)\n";
+    return 2;
+  }
+  std::optional<ListenAddress> address = parse_listen_address(options.listen);
+  if (!address) {
+    std::cerr << "yomido-web: --listen " << options.listen << ": not HOST:PORT\n";
+    return 2;
+  }
+  if (options.drives.empty()) {
+    const char* drive = std::getenv("CDDRIVE");
+    if (!drive || !*drive) {
+      std::cerr << "yomido-web: no drive given and CDDRIVE is not set\n";
+      return 1;
+    }
+    options.drives.push_back(drive);
+  }
+  if (!options.gaiji_map.empty()) {
+    // The map's contents are read once its format is supported; until then
+    // gaiji are drawn from the book's bitmaps.
+    if (!std::ifstream(options.gaiji_map)) {
+      std::cerr << "yomido-web: " << options.gaiji_map << ": cannot be read\n";
+      return 1;
+    }
+    std::cerr << "yomido-web: " << options.gaiji_map << ": gaiji maps are not read yet; gaiji are shown as bitmaps\n";
+  }
+
+  std::vector<std::string> problems;
+  Shelf shelf = Shelf::open(options.drives, problems);
+  for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
+  if (shelf.books().empty()) {
+    std::cerr << "yomido-web: no book to serve\n";
+    return 1;
+  }
+
+  // The signals are taken by one thread of their own, not by the workers.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  NoGaijiCharacters gaiji_map;
+  Api api(shelf, gaiji_map);
+  Server server(api);
+  if (!server.bind(*address)) {
+    std::cerr << "yomido-web: cannot listen at " << address->text() << "\n";
+    return 1;
+  }
+  address->port = server.port();
+  if (!address->loopback()) {
+    std::cerr << "yomido-web: warning: " << address->host
+              << " is not a loopback address: the books can be read from other machines\n";
+  }
+  std::cout << "Serving " << shelf.books().size() << " books at http://" << address->text() << "/" << std::endl;
+
+  std::thread waiter(stop_on_signal, std::ref(server), signals);
+  server.run();
+  pthread_kill(waiter.native_handle(), SIGUSR1);
+  waiter.join();
+  return 0;
+}
