@@ -51,6 +51,9 @@ Server::Server(const Api& api) : http_(std::make_unique<httplib::Server>()) {
   http.set_read_timeout(5, 0);
   http.set_write_timeout(5, 0);
   http.set_keep_alive_max_count(100);
+  // Answers are written in one piece: without this, Nagle's algorithm and
+  // the client's delayed acknowledgement hold each one back 40 ms.
+  http.set_tcp_nodelay(true);
   auto handler = [&api](const httplib::Request& in, httplib::Response& out) {
     Request request;
     request.method = in.method;

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,20 @@ TEST_F(ServerTest, SixtyFourClientsAtOnceGetTheAnswersOfOne) {
   int wrong = 0;
   for (auto& client_result : clients) wrong += client_result.get();
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ServerTest, AnswersOnAKeptConnectionAreNotHeldBack) {
+  // Each answer goes out at once: fifty on one connection take far less
+  // than the 40 ms a delayed acknowledgement would add to each.
+  httplib::Client c = client();
+  c.set_keep_alive(true);
+  auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    auto response = c.Get("/page.css");
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->status, 200);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
 }
 
 TEST(ListenAddress, HostAndPortAsGiven) {
