@@ -1,7 +1,10 @@
 // The server over real sockets on a free port: answers equal to the
 // handler's, the HTTP library's limits, parallel clients, and the program
 // itself: its line, its signals, its drives and its options.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 
 #include <chrono>
@@ -92,6 +95,46 @@ TEST_F(ServerTest, OversizedRequestLinesAndHeadersAreRefused) {
   auto after = c.Get("/api/books");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+}
+
+// Sends bytes on a new connection and reads the answer until the server
+// closes it (or five seconds pass).
+std::string raw_exchange(int port, const std::string& request) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return "";
+  }
+  timeval timeout{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  for (size_t sent = 0; sent < request.size();) {
+    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the server stopped reading: what it answered follows
+    sent += static_cast<size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return answer;
+}
+
+TEST_F(ServerTest, AHeadOfEndlessHeaderLinesIsCutOff) {
+  // Each line is short; together they pass what a request's head may be.
+  std::string request = "GET /api/books HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 5000; ++i) request += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
+  request += "\r\n";
+  std::string answer = raw_exchange(server_->port(), request);
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer.substr(0, 200);
+  // A head within the bound is answered.
+  std::string small = "GET /api/books HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+  for (int i = 0; i < 100; ++i) small += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
+  EXPECT_EQ(raw_exchange(server_->port(), small + "\r\n").rfind("HTTP/1.1 200 OK", 0), 0u);
 }
 
 TEST_F(ServerTest, SixtyFourClientsAtOnceGetTheAnswersOfOne) {
