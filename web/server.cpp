@@ -152,6 +152,13 @@ Server::Server(const Api& api) : http_(std::make_unique<BoundedServer>()) {
   // Answers are written in one piece: without this, Nagle's algorithm and
   // the client's delayed acknowledgement hold each one back 40 ms.
   http.set_tcp_nodelay(true);
+  // The library's default also sets SO_REUSEPORT, which lets a second
+  // server bind the same port and take part of its connections: a port
+  // in use must be a failure. SO_REUSEADDR alone lets a restart bind at once.
+  http.set_socket_options([](socket_t socket) {
+    int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
   auto handler = [&api](const httplib::Request& in, httplib::Response& out) {
     Request request;
     request.method = in.method;

@@ -293,6 +293,32 @@ TEST(Program, ADriveThatCannotBeOpenedIsNamedAndTheRestServed) {
   EXPECT_EQ(web.error_output().rfind("yomido-web: /nonexistent/disc: ", 0), 0u);
 }
 
+TEST(Program, APortInUseIsAFailure) {
+  WebProcess first({"--listen", "127.0.0.1:0", kFreepwingDisc});
+  int port = served_port(first.read_line(), 2);
+  ASSERT_GT(port, 0);
+  WebProcess second({"--listen", "127.0.0.1:" + std::to_string(port), kFreepwingDisc});
+  EXPECT_EQ(second.wait(), 1);
+  EXPECT_EQ(second.error_output(), "yomido-web: cannot listen at 127.0.0.1:" + std::to_string(port) + "\n");
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait(), 0);
+}
+
+TEST(Program, AnAddressBeyondThisMachineIsServedWithAWarning) {
+  WebProcess web({"--listen", "0.0.0.0:0", kFreepwingDisc});
+  std::smatch match;
+  std::string line = web.read_line();
+  ASSERT_TRUE(std::regex_match(line, match, std::regex("Serving 2 books at http://0\\.0\\.0\\.0:([0-9]+)/"))) << line;
+  httplib::Client c("127.0.0.1", std::stoi(match[1]));
+  auto books = c.Get("/api/books");
+  ASSERT_TRUE(books);
+  EXPECT_EQ(books->status, 200);
+  web.signal(SIGTERM);
+  EXPECT_EQ(web.wait(), 0);
+  EXPECT_EQ(web.error_output(),
+            "yomido-web: warning: 0.0.0.0 is not a loopback address: the books can be read from other machines\n");
+}
+
 TEST(Program, RefusalsAndInformationEndAtOnce) {
   struct Case {
     std::vector<std::string> args;
