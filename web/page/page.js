@@ -41,6 +41,16 @@ function showBooks() {
       search();
     });
     label.append(box, " " + book.title);
+    // The book's menu and rights notice, before any entry is open.
+    for (const [kind, has, text] of [["menu", book.menu, "メニュー"], ["copyright", book.copyright, "著作権表示"]]) {
+      if (!has) continue;
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "part";
+      button.textContent = text;
+      button.addEventListener("click", () => openPart(kind, book.id));
+      label.append(" ", button);
+    }
     list.append(label);
   }
 }
@@ -154,10 +164,9 @@ async function open(book, position, previous, push = true) {
   }
 }
 
-async function openPart(kind) {
-  if (!current) return;
+async function openPart(kind, book) {
   try {
-    const entry = await api(`/api/${kind}?book=${encodeURIComponent(current.book)}`);
+    const entry = await api(`/api/${kind}?book=${encodeURIComponent(book)}`);
     history.pushState({q: field.value, mode: modeChoice.value}, "", `/entry/${entry.book}/${entry.position}`);
     showEntry(entry, undefined);
   } catch (error) {
@@ -196,8 +205,8 @@ $("search-form").addEventListener("submit", (event) => {
 modeChoice.addEventListener("change", () => search());
 $("next").addEventListener("click", () => current && open(current.book, current.next, current.position));
 $("previous").addEventListener("click", () => current && current.previous !== undefined && open(current.book, current.previous));
-$("menu").addEventListener("click", () => openPart("menu"));
-$("copyright").addEventListener("click", () => openPart("copyright"));
+$("menu").addEventListener("click", () => current && openPart("menu", current.book));
+$("copyright").addEventListener("click", () => current && openPart("copyright", current.book));
 body.addEventListener("click", (event) => {
   const link = event.target.closest("a.reference");
   if (!link || !current) return;
