@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,17 +81,34 @@ Options parse_options(const std::vector<std::string>& args, bool& done) {
 }
 
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the
-// server; SIGUSR1 only ends the wait.
-void stop_on_signal(yomido::web::Server& server, sigset_t signals) {
+// server once it runs (a stop before that would go unseen); SIGUSR1 only
+// ends the wait, when the server has ended by itself.
+void stop_on_signal(yomido::web::Server& server, sigset_t signals, const std::atomic<bool>& ended) {
   int number = 0;
   sigwait(&signals, &number);
-  if (number != SIGUSR1) server.stop();
+  if (number == SIGUSR1) return;
+  while (!ended) {
+    if (server.running()) {
+      server.stop();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace yomido::web;
+  // The signals are taken by one thread of their own, not by the workers;
+  // one that comes while the books are opened ends the serving at once.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
   Options options;
   try {
     bool done = false;
@@ -130,15 +149,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The signals are taken by one thread of their own, not by the workers.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
   NoGaijiCharacters gaiji_map;
   Api api(shelf, gaiji_map);
   Server server(api);
@@ -153,8 +163,10 @@ int main(int argc, char** argv) {
   }
   std::cout << "Serving " << shelf.books().size() << " books at http://" << address->text() << "/" << std::endl;
 
-  std::thread waiter(stop_on_signal, std::ref(server), signals);
+  std::atomic<bool> ended = false;
+  std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
   server.run();
+  ended = true;
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();
   return 0;

@@ -197,6 +197,8 @@ bool Server::bind(const ListenAddress& address) {
 
 void Server::run() { http_->listen_after_bind(); }
 
+bool Server::running() const { return http_->is_running(); }
+
 void Server::stop() { http_->stop(); }
 
 }  // namespace yomido::web

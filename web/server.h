@@ -40,8 +40,9 @@ class Server {
   bool bind(const ListenAddress& address);
   // The port bound to.
   int port() const { return port_; }
-  // Serves until stop() is called (from any thread).
+  // Serves until stop() is called (from any thread) once running() is true.
   void run();
+  bool running() const;
   void stop();
 
  private:

@@ -278,6 +278,17 @@ TEST(Program, ServesUntilSigintOrSigtermThenEndsWithStatusZero) {
   }
 }
 
+TEST(Program, ASignalJustAfterTheLineStillEndsIt) {
+  // The line is written before the server's loop starts: a stop in
+  // between must not be lost.
+  for (int i = 0; i < 10; ++i) {
+    WebProcess web({"--listen", "127.0.0.1:0", kFreepwingDisc});
+    ASSERT_GT(served_port(web.read_line(), 2), 0);
+    web.signal(SIGTERM);
+    EXPECT_EQ(web.wait(), 0) << i;
+  }
+}
+
 TEST(Program, CddriveIsTheDriveWhenNoneIsGiven) {
   WebProcess web({"--listen=127.0.0.1:0"}, {{"CDDRIVE", kFreepwingDisc}});
   EXPECT_GT(served_port(web.read_line(), 2), 0);
