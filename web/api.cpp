@@ -65,17 +65,34 @@ int64_t number_param(const Request& request, const std::string& name, int64_t lo
   return parse_number(name, required_param(request, name), low, high);
 }
 
+// Well-formed UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF.
 bool valid_utf8(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
+    unsigned char c = byte(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c < 0x80) length = 1;
+    else if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    else return false;
+    if (i + length > text.size()) return false;
     for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      unsigned char next = byte(i + k);
+      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
     }
     i += length;
   }
   return true;
+}
+
+bool has_control_character(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -206,6 +223,8 @@ Response Api::search(const Request& request) const {
   if (word.empty()) throw Refusal{400, "q is empty"};
   if (word.size() > max_word_bytes) throw Refusal{400, "q is longer than " + std::to_string(max_word_bytes) + " bytes"};
   if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
+  // A NUL would cut the word short: the search would answer another word.
+  if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
   SearchMode mode = parse_mode(optional_param(request, "mode"));
   auto limit = static_cast<size_t>(
       optional_param(request, "limit") ? number_param(request, "limit", 1, max_limit) : 100);

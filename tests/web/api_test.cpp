@@ -252,6 +252,12 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/search?q=a&books=1-kokugo,", 400},
       {"/api/search?q=a&q=b", 400},
       {"/api/search?q=%FF%FE", 400},
+      {"/api/search?q=%E3%81", 400},       // cut short
+      {"/api/search?q=%C0%AF", 400},       // overlong
+      {"/api/search?q=%ED%A0%80", 400},    // a surrogate
+      {"/api/search?q=%F4%90%80%80", 400}, // past U+10FFFF
+      {"/api/search?q=a%00b", 400},        // would search for "a"
+      {"/api/search?q=a%0Ab", 400},
       {"/api/search?q=a&books=9-none", 404},
       {"/api/entry?book=1-kokugo", 400},
       {"/api/entry?position=2050", 400},
@@ -291,6 +297,12 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
     json body = json::parse(response.body, nullptr, false);
     EXPECT_TRUE(body.is_object() && body["error"].is_string() && !body["error"].get<std::string>().empty())
         << c.target << ": " << response.body;
+  }
+}
+
+TEST_F(ApiTest, WordsOfEveryUtf8LengthAreSearched) {
+  for (const char* word : {"a", "%C3%A9", "%E3%81%9F", "%F0%9F%98%80", "%EF%BF%BF"}) {
+    EXPECT_EQ(get(std::string("/api/search?q=") + word).status, 200) << word;
   }
 }
 

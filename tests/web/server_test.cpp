@@ -330,6 +330,15 @@ TEST(Program, AnAddressBeyondThisMachineIsServedWithAWarning) {
             "yomido-web: warning: 0.0.0.0 is not a loopback address: the books can be read from other machines\n");
 }
 
+TEST(Program, AGaijiMapIsAcceptedAndItsBitmapsStillServed) {
+  std::string map = kFreepwingDisc + "/catalogs";  // any readable file, for now
+  WebProcess web({"--gaiji-map", map, "--listen", "127.0.0.1:0", kFreepwingDisc});
+  EXPECT_GT(served_port(web.read_line(), 2), 0);
+  web.signal(SIGTERM);
+  EXPECT_EQ(web.wait(), 0);
+  EXPECT_EQ(web.error_output(), "yomido-web: " + map + ": gaiji maps are not read yet; gaiji are shown as bitmaps\n");
+}
+
 TEST(Program, RefusalsAndInformationEndAtOnce) {
   struct Case {
     std::vector<std::string> args;
