@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The page in a real browser: headless Chromium, driven through Selenium,
 searches, opens hits with the keyboard and the mouse, follows a reference,
-goes back, reloads, and checks that the gaiji images are drawn and that
-nothing was fetched from outside the server. Saves a screenshot of an entry.
+goes back, reloads, and checks that the gaiji images are drawn, that the
+pictures of PICTURE_DISC (when it is there) are drawn and its sound's
+control has its source, and that nothing was fetched from outside the
+server. Saves a screenshot of an entry.
 
-    browser_test.py SERVER DISC SCREENSHOT
+    browser_test.py SERVER DISC SCREENSHOT [PICTURE_DISC]
 """
 import json
 import os
@@ -15,11 +17,14 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 SERVER, DISC, SCREENSHOT = sys.argv[1:4]
+# A disc of colour graphics and sounds, served too when it is there.
+PICTURE_DISC = sys.argv[4] if len(sys.argv) > 4 and os.path.isdir(sys.argv[4]) else None
 checks = {"passed": 0, "failed": 0}
 
 
@@ -32,7 +37,7 @@ def check(condition, what):
 
 
 def start_server():
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", DISC],
+    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", DISC] + ([PICTURE_DISC] if PICTURE_DISC else []),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     match = re.fullmatch(r"Serving \d+ books at (http://127\.0\.0\.1:\d+/)\n", line)
@@ -86,6 +91,41 @@ def requested_urls(browser):
     return urls
 
 
+def open_hit(browser, word, text):
+    """Types a word, clicks its hit once the list is this word's, and waits for the entry."""
+    field = browser.find_element(By.ID, "q")
+    field.clear()
+    field.send_keys(word)
+
+    def click_hit(b):
+        try:
+            for link in b.find_elements(By.CSS_SELECTOR, "a.hit"):
+                if link.text.startswith(word):
+                    link.click()
+                    return True
+        except StaleElementReferenceException:
+            pass  # the list of the word before was just replaced
+        return False
+    return wait_for(browser, click_hit, "a hit for " + word) and \
+        wait_for(browser, lambda b: text in entry_text(b), "the entry of " + word)
+
+
+def check_pictures(browser):
+    """The picture book's colour graphics drawn, its sound's control with its source."""
+    for word, text in (("きんぎょ", "観賞用"), ("さくら", "春に咲く")):
+        if open_hit(browser, word, text):
+            wait_for(browser, lambda b: images_drawn(b, "#entry-body img.graphic"), "the picture of %s is drawn" % word)
+    if open_hit(browser, "すず", "振ると鳴る"):
+        browser.save_screenshot(SCREENSHOT)
+        source = browser.execute_script("const a = document.querySelector('#entry-body audio'); return a && a.src;")
+        check(bool(source) and source.startswith(browser.current_url.split("/entry/")[0] + "/api/sound?"),
+              "the audio control has its source: %r" % source)
+        status = browser.execute_script(
+            "return fetch(document.querySelector('#entry-body audio').src).then((r) => r.status + ' ' + "
+            "r.headers.get('Content-Type'));")
+        check(status == "200 audio/wav", "the sound is served: %r" % status)
+
+
 def main():
     server, base = start_server()
     browser = start_browser()
@@ -112,22 +152,14 @@ def main():
         wait_for(browser, lambda b: "2118" not in b.current_url and entry_text(b), "next shows the following entry")
 
         # A hit chosen with the mouse; its gaiji drawn from the book's bitmaps.
-        field = browser.find_element(By.ID, "q")
-        field.clear()
-        field.send_keys("じしょ")
-        wait_for(browser, lambda b: len(b.find_elements(By.CSS_SELECTOR, "a.hit")) == 1, "one hit for じしょ")
-        browser.find_element(By.CSS_SELECTOR, "a.hit").click()
-        wait_for(browser, lambda b: "言葉を集めて" in entry_text(b), "the hit's entry is shown")
+        open_hit(browser, "じしょ", "言葉を集めて")
         wait_for(browser, lambda b: images_drawn(b, "#entry-body img.gaiji"), "the gaiji images are drawn")
         wait_for(browser, lambda b: images_drawn(b, "#hits img.gaiji"), "the heading's gaiji is drawn")
-        size = browser.execute_script(
-            "const i = document.querySelector('#entry-body img.gaiji'); return [i.naturalWidth, i.naturalHeight];")
-        check(size == [8, 16], "the half-width gaiji is the font's 8x16 bitmap: %r" % size)
-        for graphic in browser.find_elements(By.CSS_SELECTOR, "#entry-body img.graphic"):
-            check(images_drawn(browser, "#entry-body img.graphic"), "the colour graphics are drawn")
-            break
-        for audio in browser.find_elements(By.CSS_SELECTOR, "#entry-body audio"):
-            check(bool(audio.get_attribute("src")), "the audio control has its source")
+        sizes = browser.execute_script(
+            "return [...document.querySelectorAll('#entry-body img.gaiji')].map("
+            "(i) => [i.classList.contains('half') ? 8 : 16, i.naturalWidth, i.naturalHeight]);")
+        check(sizes and all(size == [width, 16] for width, *size in sizes),
+              "each gaiji is its font's bitmap, 8x16 or 16x16: %r" % sizes)
         browser.save_screenshot(SCREENSHOT)
 
         # The address alone shows the entry.
@@ -139,6 +171,9 @@ def main():
         wait_for(browser, lambda b: "メニュー" in entry_text(b), "the menu is shown")
         browser.find_element(By.TAG_NAME, "body").send_keys("/")
         check(browser.switch_to.active_element.get_attribute("id") == "q", "/ goes to the search field")
+
+        if PICTURE_DISC:
+            check_pictures(browser)
 
         outside = [url for url in requested_urls(browser) if not url.startswith(base) and not url.startswith("data:")]
         check(not outside, "nothing fetched from outside the server: %r" % outside)
