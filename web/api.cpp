@@ -218,69 +218,106 @@ Response Api::books() const {
   return json_response({{"books", books}});
 }
 
-Response Api::search(const Request& request) const {
-  std::string word = required_param(request, "q");
+namespace {
+
+// A search as the query asks for it.
+struct SearchQuery {
+  std::string word;
+  SearchMode mode = SearchMode::prefix;
+  size_t limit = 100;
+  size_t offset = 0;
+};
+
+SearchQuery parse_search_query(const Request& request) {
+  SearchQuery query;
+  query.word = required_param(request, "q");
+  const std::string& word = query.word;
   if (word.empty()) throw Refusal{400, "q is empty"};
   if (word.size() > max_word_bytes) throw Refusal{400, "q is longer than " + std::to_string(max_word_bytes) + " bytes"};
   if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
   // A NUL would cut the word short: the search would answer another word.
   if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
-  SearchMode mode = parse_mode(optional_param(request, "mode"));
-  auto limit = static_cast<size_t>(
-      optional_param(request, "limit") ? number_param(request, "limit", 1, max_limit) : 100);
-  auto offset = static_cast<size_t>(
-      optional_param(request, "offset") ? number_param(request, "offset", 0, max_offset) : 0);
+  query.mode = parse_mode(optional_param(request, "mode"));
+  if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
+  if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
+  return query;
+}
 
-  // The books asked for, in the shelf's order.
-  std::vector<ShelfBook*> chosen;
-  if (std::optional<std::string> ids = optional_param(request, "books")) {
-    std::set<std::string> wanted;
+// The books that `books` names (all without it), in the shelf's order.
+std::vector<ShelfBook*> chosen_books(const Shelf& shelf, const std::optional<std::string>& ids) {
+  std::set<std::string> wanted;
+  if (ids) {
     for (const std::string& id : split(*ids, ',')) {
       if (id.empty()) throw Refusal{400, "books holds an empty id"};
-      if (!shelf_.find(id)) throw Refusal{404, "no book " + id};
+      if (!shelf.find(id)) throw Refusal{404, "no book " + id};
       wanted.insert(id);
     }
-    for (const auto& book : shelf_.books()) {
-      if (wanted.count(book->id())) chosen.push_back(book.get());
-    }
-  } else {
-    for (const auto& book : shelf_.books()) chosen.push_back(book.get());
   }
+  std::vector<ShelfBook*> chosen;
+  for (const auto& book : shelf.books()) {
+    if (!ids || wanted.count(book->id())) chosen.push_back(book.get());
+  }
+  return chosen;
+}
 
-  // One hit per entry of a book: keys that reach one entry count once.
-  json hits = json::array();
-  bool truncated = false;
-  size_t to_skip = offset;
-  constexpr size_t chunk = 200;
-  for (ShelfBook* shelf_book : chosen) {
-    if (truncated) break;
-    auto book = shelf_book->lease();
-    EntryUrls urls{shelf_book->id()};
+// Gathers the hits of books in turn, one per entry of a book (keys that
+// reach one entry count once), skipping `offset` and keeping `limit` of
+// them over all books.
+class HitCollector {
+ public:
+  HitCollector(const SearchQuery& query, const GaijiCharacters& map) : query_(query), map_(map), to_skip_(query.offset) {}
+
+  void search(ShelfBook& shelf_book) {
+    if (truncated_) return;
+    auto book = shelf_book.lease();
     std::set<int32_t> seen;
+    constexpr size_t chunk = 200;
     for (size_t library_offset = 0;;) {
-      SearchResult result = book->search(word, {mode, chunk, library_offset});
+      SearchResult result = book->search(query_.word, {query_.mode, chunk, library_offset});
       library_offset += result.hits.size();
       for (const Hit& hit : result.hits) {
-        if (!seen.insert(hit.text).second) continue;
-        if (to_skip > 0) {
-          --to_skip;
-          continue;
-        }
-        if (hits.size() == limit) {
-          truncated = true;
-          break;
-        }
-        std::vector<Node> heading = with_mapped_gaiji(hit.heading, shelf_book->info(), gaiji_map_);
-        hits.push_back({{"book", shelf_book->id()},
-                        {"heading", plain_text(heading)},
-                        {"heading_html", heading_html(heading, urls)},
-                        {"position", hit.text},
-                        {"heading_position", hit.heading_position}});
+        if (seen.insert(hit.text).second && !take(shelf_book, hit)) return;
       }
-      if (truncated || !result.more || result.hits.empty()) break;
+      if (!result.more || result.hits.empty()) return;
     }
   }
-  return json_response({{"hits", hits}, {"truncated", truncated}});
+
+  json result() const { return {{"hits", hits_}, {"truncated", truncated_}}; }
+
+ private:
+  // false once the limit is reached and one more hit is seen.
+  bool take(const ShelfBook& shelf_book, const Hit& hit) {
+    if (to_skip_ > 0) {
+      --to_skip_;
+      return true;
+    }
+    if (hits_.size() == query_.limit) {
+      truncated_ = true;
+      return false;
+    }
+    std::vector<Node> heading = with_mapped_gaiji(hit.heading, shelf_book.info(), map_);
+    hits_.push_back({{"book", shelf_book.id()},
+                     {"heading", plain_text(heading)},
+                     {"heading_html", heading_html(heading, EntryUrls{shelf_book.id()})},
+                     {"position", hit.text},
+                     {"heading_position", hit.heading_position}});
+    return true;
+  }
+
+  const SearchQuery& query_;
+  const GaijiCharacters& map_;
+  size_t to_skip_;
+  json hits_ = json::array();
+  bool truncated_ = false;
+};
+
+}  // namespace
+
+Response Api::search(const Request& request) const {
+  SearchQuery query = parse_search_query(request);
+  HitCollector collector(query, gaiji_map_);
+  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
+  return json_response(collector.result());
 }
 
 Response Api::entry(const Request& request) const {

@@ -96,6 +96,51 @@ void stop_on_signal(yomido::web::Server& server, sigset_t signals, const std::at
   }
 }
 
+// A refusal before serving: its message and the exit status.
+struct Refusal {
+  int status;
+  std::string message;
+};
+
+// The drives to serve: those given, else CDDRIVE's.
+std::vector<std::string> drives_to_serve(const Options& options) {
+  if (!options.drives.empty()) return options.drives;
+  const char* drive = std::getenv("CDDRIVE");
+  if (!drive || !*drive) throw Refusal{1, "no drive given and CDDRIVE is not set"};
+  return {drive};
+}
+
+// The map's contents are read once its format is supported; until then
+// gaiji are drawn from the book's bitmaps.
+void check_gaiji_map(const std::string& path) {
+  if (path.empty()) return;
+  if (!std::ifstream(path)) throw Refusal{1, path + ": cannot be read"};
+  std::cerr << "yomido-web: " << path << ": gaiji maps are not read yet; gaiji are shown as bitmaps\n";
+}
+
+// Serves the shelf at the address until a signal stops the server.
+int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const sigset_t& signals) {
+  using namespace yomido::web;
+  NoGaijiCharacters gaiji_map;
+  Api api(shelf, gaiji_map);
+  Server server(api);
+  if (!server.bind(address)) throw Refusal{1, "cannot listen at " + address.text()};
+  address.port = server.port();
+  if (!address.loopback()) {
+    std::cerr << "yomido-web: warning: " << address.host
+              << " is not a loopback address: the books can be read from other machines\n";
+  }
+  std::cout << "Serving " << shelf.books().size() << " books at http://" << address.text() << "/" << std::endl;
+
+  std::atomic<bool> ended = false;
+  std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
+  server.run();
+  ended = true;
+  pthread_kill(waiter.native_handle(), SIGUSR1);
+  waiter.join();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,56 +163,18 @@ int main(int argc, char** argv) {
     std::cerr << "yomido-web: " << error.what() << "\n(yomido-web --help tells the options)\n";
     return 2;
   }
-  std::optional<ListenAddress> address = parse_listen_address(options.listen);
-  if (!address) {
-    std::cerr << "yomido-web: --listen " << options.listen << ": not HOST:PORT\n";
-    return 2;
+  try {
+    std::optional<ListenAddress> address = parse_listen_address(options.listen);
+    if (!address) throw Refusal{2, "--listen " + options.listen + ": not HOST:PORT"};
+    std::vector<std::string> drives = drives_to_serve(options);
+    check_gaiji_map(options.gaiji_map);
+    std::vector<std::string> problems;
+    Shelf shelf = Shelf::open(drives, problems);
+    for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
+    if (shelf.books().empty()) throw Refusal{1, "no book to serve"};
+    return serve(shelf, *address, signals);
+  } catch (const Refusal& refusal) {
+    std::cerr << "yomido-web: " << refusal.message << "\n";
+    return refusal.status;
   }
-  if (options.drives.empty()) {
-    const char* drive = std::getenv("CDDRIVE");
-    if (!drive || !*drive) {
-      std::cerr << "yomido-web: no drive given and CDDRIVE is not set\n";
-      return 1;
-    }
-    options.drives.push_back(drive);
-  }
-  if (!options.gaiji_map.empty()) {
-    // The map's contents are read once its format is supported; until then
-    // gaiji are drawn from the book's bitmaps.
-    if (!std::ifstream(options.gaiji_map)) {
-      std::cerr << "yomido-web: " << options.gaiji_map << ": cannot be read\n";
-      return 1;
-    }
-    std::cerr << "yomido-web: " << options.gaiji_map << ": gaiji maps are not read yet; gaiji are shown as bitmaps\n";
-  }
-
-  std::vector<std::string> problems;
-  Shelf shelf = Shelf::open(options.drives, problems);
-  for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
-  if (shelf.books().empty()) {
-    std::cerr << "yomido-web: no book to serve\n";
-    return 1;
-  }
-
-  NoGaijiCharacters gaiji_map;
-  Api api(shelf, gaiji_map);
-  Server server(api);
-  if (!server.bind(*address)) {
-    std::cerr << "yomido-web: cannot listen at " << address->text() << "\n";
-    return 1;
-  }
-  address->port = server.port();
-  if (!address->loopback()) {
-    std::cerr << "yomido-web: warning: " << address->host
-              << " is not a loopback address: the books can be read from other machines\n";
-  }
-  std::cout << "Serving " << shelf.books().size() << " books at http://" << address->text() << "/" << std::endl;
-
-  std::atomic<bool> ended = false;
-  std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
-  server.run();
-  ended = true;
-  pthread_kill(waiter.native_handle(), SIGUSR1);
-  waiter.join();
-  return 0;
 }
