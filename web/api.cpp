@@ -1,0 +1,407 @@
+#include "web/api.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "web/entry_html.h"
+#include "web/gaiji_png.h"
+#include "web/page_files.h"
+
+namespace yomido::web {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A request that cannot be answered: its status and why.
+struct Refusal {
+  int status;
+  std::string message;
+};
+
+Response json_response(const json& value, int status = 200) {
+  // Text from a damaged book may hold bytes that are no UTF-8: replaced.
+  return {status, "application/json; charset=utf-8", value.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+Response error_response(int status, const std::string& message) {
+  return json_response({{"error", message}}, status);
+}
+
+// A damaged book: the reader's error, as a client error of its own.
+Response book_error(const Error& error) {
+  return json_response({{"error", error.what()}, {"number", error.number()}}, 422);
+}
+
+std::optional<std::string> optional_param(const Request& request, const std::string& name) {
+  auto [first, last] = request.query.equal_range(name);
+  if (first == last) return std::nullopt;
+  if (std::next(first) != last) throw Refusal{400, "parameter " + name + " is given more than once"};
+  return first->second;
+}
+
+std::string required_param(const Request& request, const std::string& name) {
+  std::optional<std::string> value = optional_param(request, name);
+  if (!value) throw Refusal{400, "missing parameter " + name};
+  return *value;
+}
+
+// A decimal number from low to high, digits only.
+int64_t parse_number(const std::string& name, const std::string& text, int64_t low, int64_t high) {
+  Refusal refusal{400, name + " must be a number from " + std::to_string(low) + " to " + std::to_string(high)};
+  if (text.empty() || text.size() > 12) throw refusal;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw refusal;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) throw refusal;
+  return value;
+}
+
+int64_t number_param(const Request& request, const std::string& name, int64_t low, int64_t high) {
+  return parse_number(name, required_param(request, name), low, high);
+}
+
+// Well-formed UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF.
+bool valid_utf8(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = byte(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c < 0x80) length = 1;
+    else if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    else return false;
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      unsigned char next = byte(i + k);
+      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool has_control_character(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t cut; (cut = text.find(separator, start)) != std::string::npos; start = cut + 1) {
+    parts.push_back(text.substr(start, cut - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+const char* layout_name(Layout layout) {
+  switch (layout) {
+    case Layout::eb: return "eb";
+    case Layout::epwing: return "epwing";
+    case Layout::heibonsha: return "heibonsha";
+  }
+  return "epwing";
+}
+
+SearchMode parse_mode(const std::optional<std::string>& mode) {
+  if (!mode || *mode == "prefix") return SearchMode::prefix;
+  if (*mode == "suffix") return SearchMode::suffix;
+  if (*mode == "exact") return SearchMode::exact;
+  throw Refusal{400, "mode must be prefix, suffix or exact"};
+}
+
+const PageFile* page_file(std::string_view name) {
+  for (const PageFile& file : page_files()) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+Response page_response(const PageFile& file) { return {200, std::string(file.type), std::string(file.bytes)}; }
+
+std::string sniffed_image_type(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "image/bmp";
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
+  return "application/octet-stream";
+}
+
+json entry_json(const ShelfBook& book, int32_t position, const Entry& entry, const GaijiCharacters& map) {
+  EntryView view = view_entry(with_mapped_gaiji(entry.nodes, book.info(), map), EntryUrls{book.id()});
+  json references = json::array();
+  for (const EntryReference& reference : view.references) {
+    references.push_back({{"text", reference.text}, {"position", reference.position}});
+  }
+  json graphics = json::array();
+  for (const EntryMedia& graphic : view.graphics) graphics.push_back({{"url", graphic.url}, {"type", graphic.type}});
+  json sounds = json::array();
+  for (const EntryMedia& sound : view.sounds) sounds.push_back({{"url", sound.url}, {"type", sound.type}});
+  return {{"book", book.id()},         {"position", position},     {"next", entry.next},
+          {"text", view.text},         {"html", view.html},        {"references", references},
+          {"graphics", graphics},      {"sounds", sounds}};
+}
+
+}  // namespace
+
+Response Api::handle(const Request& request) const {
+  try {
+    return route(request);
+  } catch (const Refusal& refusal) {
+    return error_response(refusal.status, refusal.message);
+  } catch (const Error& error) {
+    return book_error(error);
+  } catch (const std::bad_alloc&) {
+    return error_response(503, "out of memory");
+  } catch (const std::exception& error) {
+    return error_response(422, error.what());
+  }
+}
+
+Response Api::route(const Request& request) const {
+  if (request.method != "GET" && request.method != "HEAD") {
+    return error_response(405, "method " + request.method + " is not allowed: GET or HEAD");
+  }
+  const std::string& path = request.path;
+  if (path == "/") return page_response(*page_file("index.html"));
+  if (path.rfind("/entry/", 0) == 0) return entry_page(path);
+  if (path == "/api/books") return books();
+  if (path == "/api/search") return search(request);
+  if (path == "/api/entry") return entry(request);
+  if (path == "/api/menu") return part(request, true);
+  if (path == "/api/copyright") return part(request, false);
+  if (path == "/api/gaiji") return gaiji(request);
+  if (path == "/api/graphic") return graphic(request);
+  if (path == "/api/sound") return sound(request);
+  if (path.size() > 1 && path.find('/', 1) == std::string::npos) {
+    if (const PageFile* file = page_file(std::string_view(path).substr(1))) return page_response(*file);
+  }
+  return error_response(404, "no such path: " + path);
+}
+
+// /entry/BOOK/POSITION is the page, opened at that entry.
+Response Api::entry_page(const std::string& path) const {
+  std::vector<std::string> parts = split(path.substr(std::string("/entry/").size()), '/');
+  if (parts.size() != 2) return error_response(404, "no such path: " + path);
+  if (!shelf_.find(parts[0])) return error_response(404, "no book " + parts[0]);
+  parse_number("position", parts[1], 0, INT32_MAX);
+  return page_response(*page_file("index.html"));
+}
+
+Response Api::books() const {
+  json books = json::array();
+  for (const auto& book : shelf_.books()) {
+    const BookInfo& info = book->info();
+    json fonts = json::array();
+    for (const GaijiFont& font : info.fonts) {
+      fonts.push_back({{"width", font.full_width ? "full" : "half"}, {"height", font.height}});
+    }
+    books.push_back({{"id", book->id()},
+                     {"title", info.title},
+                     {"disc", book->disc_path()},
+                     {"directory", info.directory},
+                     {"layout", layout_name(info.layout)},
+                     {"number", info.number},
+                     {"menu", info.has_menu},
+                     {"copyright", info.has_copyright},
+                     {"fonts", fonts}});
+  }
+  return json_response({{"books", books}});
+}
+
+namespace {
+
+// A search as the query asks for it.
+struct SearchQuery {
+  std::string word;
+  SearchMode mode = SearchMode::prefix;
+  size_t limit = 100;
+  size_t offset = 0;
+};
+
+SearchQuery parse_search_query(const Request& request) {
+  SearchQuery query;
+  query.word = required_param(request, "q");
+  const std::string& word = query.word;
+  if (word.empty()) throw Refusal{400, "q is empty"};
+  if (word.size() > max_word_bytes) throw Refusal{400, "q is longer than " + std::to_string(max_word_bytes) + " bytes"};
+  if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
+  // A NUL would cut the word short: the search would answer another word.
+  if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
+  query.mode = parse_mode(optional_param(request, "mode"));
+  if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
+  if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
+  return query;
+}
+
+// The books that `books` names (all without it), in the shelf's order.
+std::vector<ShelfBook*> chosen_books(const Shelf& shelf, const std::optional<std::string>& ids) {
+  std::set<std::string> wanted;
+  if (ids) {
+    for (const std::string& id : split(*ids, ',')) {
+      if (id.empty()) throw Refusal{400, "books holds an empty id"};
+      if (!shelf.find(id)) throw Refusal{404, "no book " + id};
+      wanted.insert(id);
+    }
+  }
+  std::vector<ShelfBook*> chosen;
+  for (const auto& book : shelf.books()) {
+    if (!ids || wanted.count(book->id())) chosen.push_back(book.get());
+  }
+  return chosen;
+}
+
+// Gathers the hits of books in turn, one per entry of a book (keys that
+// reach one entry count once), skipping `offset` and keeping `limit` of
+// them over all books.
+class HitCollector {
+ public:
+  HitCollector(const SearchQuery& query, const GaijiCharacters& map) : query_(query), map_(map), to_skip_(query.offset) {}
+
+  void search(ShelfBook& shelf_book) {
+    if (truncated_) return;
+    auto book = shelf_book.lease();
+    std::set<int32_t> seen;
+    constexpr size_t chunk = 200;
+    for (size_t library_offset = 0;;) {
+      SearchResult result = book->search(query_.word, {query_.mode, chunk, library_offset});
+      library_offset += result.hits.size();
+      for (const Hit& hit : result.hits) {
+        if (seen.insert(hit.text).second && !take(shelf_book, hit)) return;
+      }
+      if (!result.more || result.hits.empty()) return;
+    }
+  }
+
+  json result() const { return {{"hits", hits_}, {"truncated", truncated_}}; }
+
+ private:
+  // false once the limit is reached and one more hit is seen.
+  bool take(const ShelfBook& shelf_book, const Hit& hit) {
+    if (to_skip_ > 0) {
+      --to_skip_;
+      return true;
+    }
+    if (hits_.size() == query_.limit) {
+      truncated_ = true;
+      return false;
+    }
+    std::vector<Node> heading = with_mapped_gaiji(hit.heading, shelf_book.info(), map_);
+    hits_.push_back({{"book", shelf_book.id()},
+                     {"heading", plain_text(heading)},
+                     {"heading_html", heading_html(heading, EntryUrls{shelf_book.id()})},
+                     {"position", hit.text},
+                     {"heading_position", hit.heading_position}});
+    return true;
+  }
+
+  const SearchQuery& query_;
+  const GaijiCharacters& map_;
+  size_t to_skip_;
+  json hits_ = json::array();
+  bool truncated_ = false;
+};
+
+}  // namespace
+
+Response Api::search(const Request& request) const {
+  SearchQuery query = parse_search_query(request);
+  HitCollector collector(query, gaiji_map_);
+  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
+  return json_response(collector.result());
+}
+
+Response Api::entry(const Request& request) const {
+  ShelfBook* shelf_book = shelf_.find(required_param(request, "book"));
+  if (!shelf_book) throw Refusal{404, "no book " + required_param(request, "book")};
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  auto book = shelf_book->lease();
+  Entry entry;
+  try {
+    entry = book->entry(position);
+  } catch (const Error& error) {
+    // Number 0: the position lies outside the book.
+    if (error.number() == 0) throw Refusal{404, error.what()};
+    throw;
+  }
+  return json_response(entry_json(*shelf_book, position, entry, gaiji_map_));
+}
+
+Response Api::part(const Request& request, bool menu) const {
+  std::string id = required_param(request, "book");
+  ShelfBook* shelf_book = shelf_.find(id);
+  if (!shelf_book) throw Refusal{404, "no book " + id};
+  auto book = shelf_book->lease();
+  std::optional<Entry> entry = menu ? book->menu() : book->copyright();
+  if (!entry) throw Refusal{404, std::string("the book has no ") + (menu ? "menu" : "copyright notice")};
+  return json_response(entry_json(*shelf_book, entry->position, *entry, gaiji_map_));
+}
+
+Response Api::gaiji(const Request& request) const {
+  std::string id = required_param(request, "book");
+  std::string code_text = required_param(request, "code");
+  std::string width = required_param(request, "width");
+  if (code_text.size() != 4 || code_text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw Refusal{400, "code must be four hexadecimal digits"};
+  }
+  if (width != "half" && width != "full") throw Refusal{400, "width must be half or full"};
+  int size = 16;
+  if (std::optional<std::string> size_text = optional_param(request, "size")) {
+    size = static_cast<int>(parse_number("size", *size_text, 16, 48));
+    if (size != 16 && size != 24 && size != 30 && size != 48) throw Refusal{400, "size must be 16, 24, 30 or 48"};
+  }
+  ShelfBook* shelf_book = shelf_.find(id);
+  if (!shelf_book) throw Refusal{404, "no book " + id};
+  auto code = static_cast<uint16_t>(std::stoul(code_text, nullptr, 16));
+  std::optional<Bitmap> bitmap = shelf_book->lease()->gaiji_bitmap(code, width == "full", size);
+  std::optional<std::string> png = bitmap ? gaiji_png(*bitmap) : std::nullopt;
+  if (!png) throw Refusal{404, "no " + width + "-width gaiji " + code_text + " of size " + std::to_string(size)};
+  return {200, "image/png", std::move(*png)};
+}
+
+Response Api::graphic(const Request& request) const {
+  std::string id = required_param(request, "book");
+  ShelfBook* shelf_book = shelf_.find(id);
+  if (!shelf_book) throw Refusal{404, "no book " + id};
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->color_graphic(position);
+  if (!bytes) throw Refusal{404, "no colour graphic at " + std::to_string(position)};
+  return {200, sniffed_image_type(*bytes), std::string(bytes->begin(), bytes->end())};
+}
+
+Response Api::sound(const Request& request) const {
+  std::string id = required_param(request, "book");
+  ShelfBook* shelf_book = shelf_.find(id);
+  if (!shelf_book) throw Refusal{404, "no book " + id};
+  auto start = static_cast<int32_t>(number_param(request, "start", 0, INT32_MAX));
+  auto end = static_cast<int32_t>(number_param(request, "end", 0, INT32_MAX));
+  if (end <= start) throw Refusal{400, "end must lie after start"};
+  if (end - start > max_sound_bytes) throw Refusal{400, "a sound of more than " + std::to_string(max_sound_bytes) + " bytes"};
+  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->sound(start, end);
+  if (!bytes) throw Refusal{404, "no sound at " + std::to_string(start)};
+  return {200, "audio/wav", std::string(bytes->begin(), bytes->end())};
+}
+
+Request parse_target(const std::string& method, const std::string& target) {
+  Request request;
+  request.method = method;
+  size_t mark = target.find('?');
+  request.path = httplib::detail::decode_url(target.substr(0, mark), false);
+  if (mark != std::string::npos) {
+    httplib::Params params;
+    httplib::detail::parse_query_text(target.substr(mark + 1), params);
+    request.query.insert(params.begin(), params.end());
+  }
+  return request;
+}
+
+}  // namespace yomido::web

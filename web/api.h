@@ -1,0 +1,58 @@
+// The server's answers: the page, its files and the JSON API under /api/,
+// from a request's method, path and decoded query to a response. Nothing
+// here knows of sockets, so tests and the fuzz target call it directly.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "web/gaiji_map.h"
+#include "web/shelf.h"
+
+namespace yomido::web {
+
+struct Request {
+  std::string method = "GET";
+  std::string path;
+  std::multimap<std::string, std::string> query;  // decoded names and values
+};
+
+struct Response {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// Longest search word accepted, in bytes, and the most hits one search
+// gives or skips.
+inline constexpr size_t max_word_bytes = 256;
+inline constexpr size_t max_limit = 1000;
+inline constexpr size_t max_offset = 100000;
+// Longest sound served, in bytes.
+inline constexpr int32_t max_sound_bytes = 64 << 20;
+
+class Api {
+ public:
+  Api(Shelf& shelf, const GaijiCharacters& gaiji_map) : shelf_(shelf), gaiji_map_(gaiji_map) {}
+  // Never throws: every failure is a response with {"error": ...}.
+  Response handle(const Request& request) const;
+
+ private:
+  Response route(const Request& request) const;
+  Response books() const;
+  Response search(const Request& request) const;
+  Response entry(const Request& request) const;
+  Response part(const Request& request, bool menu) const;
+  Response gaiji(const Request& request) const;
+  Response graphic(const Request& request) const;
+  Response sound(const Request& request) const;
+  Response entry_page(const std::string& path) const;
+
+  Shelf& shelf_;
+  const GaijiCharacters& gaiji_map_;
+};
+
+// A request target ("/path?query") split and decoded as the server does.
+Request parse_target(const std::string& method, const std::string& target);
+
+}  // namespace yomido::web
