@@ -14,9 +14,8 @@ namespace {
 yomido::web::Api& api() {
   static std::vector<std::string> problems;
   static yomido::web::Shelf shelf =
-      yomido::web::Shelf::open({std::string(YOMIDO_TEST_DATA) + "/freepwing/disc"}, problems);
-  static yomido::web::NoGaijiCharacters no_map;
-  static yomido::web::Api instance(shelf, no_map);
+      yomido::web::Shelf::open({std::string(YOMIDO_TEST_DATA) + "/freepwing/disc"}, "", problems);
+  static yomido::web::Api instance(shelf);
   return instance;
 }
 

@@ -136,8 +136,8 @@ std::string sniffed_image_type(const std::vector<uint8_t>& bytes) {
   return "application/octet-stream";
 }
 
-json entry_json(const ShelfBook& book, int32_t position, const Entry& entry, const GaijiCharacters& map) {
-  EntryView view = view_entry(with_mapped_gaiji(entry.nodes, book.info(), map), EntryUrls{book.id()});
+json entry_json(const ShelfBook& book, int32_t position, const Entry& entry) {
+  EntryView view = view_entry(entry.nodes, EntryUrls{book.id()});
   json references = json::array();
   for (const EntryReference& reference : view.references) {
     references.push_back({{"text", reference.text}, {"position", reference.position}});
@@ -265,7 +265,7 @@ std::vector<ShelfBook*> chosen_books(const Shelf& shelf, const std::optional<std
 // them over all books.
 class HitCollector {
  public:
-  HitCollector(const SearchQuery& query, const GaijiCharacters& map) : query_(query), map_(map), to_skip_(query.offset) {}
+  explicit HitCollector(const SearchQuery& query) : query_(query), to_skip_(query.offset) {}
 
   void search(ShelfBook& shelf_book) {
     if (truncated_) return;
@@ -295,17 +295,15 @@ class HitCollector {
       truncated_ = true;
       return false;
     }
-    std::vector<Node> heading = with_mapped_gaiji(hit.heading, shelf_book.info(), map_);
     hits_.push_back({{"book", shelf_book.id()},
-                     {"heading", plain_text(heading)},
-                     {"heading_html", heading_html(heading, EntryUrls{shelf_book.id()})},
+                     {"heading", plain_text(hit.heading)},
+                     {"heading_html", heading_html(hit.heading, EntryUrls{shelf_book.id()})},
                      {"position", hit.text},
                      {"heading_position", hit.heading_position}});
     return true;
   }
 
   const SearchQuery& query_;
-  const GaijiCharacters& map_;
   size_t to_skip_;
   json hits_ = json::array();
   bool truncated_ = false;
@@ -315,7 +313,7 @@ class HitCollector {
 
 Response Api::search(const Request& request) const {
   SearchQuery query = parse_search_query(request);
-  HitCollector collector(query, gaiji_map_);
+  HitCollector collector(query);
   for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
   return json_response(collector.result());
 }
@@ -333,7 +331,7 @@ Response Api::entry(const Request& request) const {
     if (error.number() == 0) throw Refusal{404, error.what()};
     throw;
   }
-  return json_response(entry_json(*shelf_book, position, entry, gaiji_map_));
+  return json_response(entry_json(*shelf_book, position, entry));
 }
 
 Response Api::part(const Request& request, bool menu) const {
@@ -343,7 +341,7 @@ Response Api::part(const Request& request, bool menu) const {
   auto book = shelf_book->lease();
   std::optional<Entry> entry = menu ? book->menu() : book->copyright();
   if (!entry) throw Refusal{404, std::string("the book has no ") + (menu ? "menu" : "copyright notice")};
-  return json_response(entry_json(*shelf_book, entry->position, *entry, gaiji_map_));
+  return json_response(entry_json(*shelf_book, entry->position, *entry));
 }
 
 Response Api::gaiji(const Request& request) const {

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "web/gaiji_map.h"
 #include "web/shelf.h"
 
 namespace yomido::web {
@@ -33,7 +32,7 @@ inline constexpr int32_t max_sound_bytes = 64 << 20;
 
 class Api {
  public:
-  Api(Shelf& shelf, const GaijiCharacters& gaiji_map) : shelf_(shelf), gaiji_map_(gaiji_map) {}
+  explicit Api(Shelf& shelf) : shelf_(shelf) {}
   // Never throws: every failure is a response with {"error": ...}.
   Response handle(const Request& request) const;
 
@@ -49,7 +48,6 @@ class Api {
   Response entry_page(const std::string& path) const;
 
   Shelf& shelf_;
-  const GaijiCharacters& gaiji_map_;
 };
 
 // A request target ("/path?query") split and decoded as the server does.

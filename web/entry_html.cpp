@@ -88,8 +88,10 @@ class HtmlWriter {
     }
   }
 
+  // A gaiji that a map or a table gives is its text (or nothing); the
+  // others are the book's bitmaps.
   void gaiji(const Node& n) {
-    if (!n.text.empty()) {
+    if (n.mapped) {
       content(escape_html(n.text));
       return;
     }
@@ -203,14 +205,6 @@ std::string EntryUrls::graphic(int32_t position) const {
 
 std::string EntryUrls::sound(int32_t start, int32_t end) const {
   return "/api/sound?book=" + book_id + "&start=" + std::to_string(start) + "&end=" + std::to_string(end);
-}
-
-std::vector<Node> with_mapped_gaiji(std::vector<Node> nodes, const BookInfo& book, const GaijiCharacters& map) {
-  for (Node& node : nodes) {
-    if (node.kind != Kind::gaiji) continue;
-    if (auto character = map.character(book, node.code, node.full_width)) node.text = *character;
-  }
-  return nodes;
 }
 
 EntryView view_entry(const std::vector<Node>& nodes, const EntryUrls& urls) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "web/gaiji_map.h"
 #include "yomido/yomido.h"
 
 namespace yomido::web {
@@ -37,9 +36,6 @@ struct EntryUrls {
   std::string graphic(int32_t position) const;
   std::string sound(int32_t start, int32_t end) const;
 };
-
-// The nodes with the map's characters put in for the gaiji it knows.
-std::vector<Node> with_mapped_gaiji(std::vector<Node> nodes, const BookInfo& book, const GaijiCharacters& map);
 
 // A whole entry: one block per line, indented as the book says.
 EntryView view_entry(const std::vector<Node>& nodes, const EntryUrls& urls);

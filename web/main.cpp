@@ -110,19 +110,15 @@ std::vector<std::string> drives_to_serve(const Options& options) {
   return {drive};
 }
 
-// The map's contents are read once its format is supported; until then
-// gaiji are drawn from the book's bitmaps.
+// A map given must be there; its lines' problems are told with each book.
 void check_gaiji_map(const std::string& path) {
-  if (path.empty()) return;
-  if (!std::ifstream(path)) throw Refusal{1, path + ": cannot be read"};
-  std::cerr << "yomido-web: " << path << ": gaiji maps are not read yet; gaiji are shown as bitmaps\n";
+  if (!path.empty() && !std::ifstream(path)) throw Refusal{1, path + ": cannot be read"};
 }
 
 // Serves the shelf at the address until a signal stops the server.
 int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const sigset_t& signals) {
   using namespace yomido::web;
-  NoGaijiCharacters gaiji_map;
-  Api api(shelf, gaiji_map);
+  Api api(shelf);
   Server server(api);
   if (!server.bind(address)) throw Refusal{1, "cannot listen at " + address.text()};
   address.port = server.port();
@@ -169,7 +165,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> drives = drives_to_serve(options);
     check_gaiji_map(options.gaiji_map);
     std::vector<std::string> problems;
-    Shelf shelf = Shelf::open(drives, problems);
+    Shelf shelf = Shelf::open(drives, options.gaiji_map, problems);
     for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
     if (shelf.books().empty()) throw Refusal{1, "no book to serve"};
     return serve(shelf, *address, signals);

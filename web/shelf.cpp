@@ -9,8 +9,25 @@ namespace yomido::web {
 
 namespace fs = std::filesystem;
 
-ShelfBook::ShelfBook(std::string id, std::string disc_path, std::shared_ptr<const Disc> disc, BookInfo info)
-    : id_(std::move(id)), disc_path_(std::move(disc_path)), disc_(std::move(disc)), info_(std::move(info)) {}
+ShelfBook::ShelfBook(std::string id, std::string disc_path, std::shared_ptr<const Disc> disc, BookInfo info,
+                     std::string gaiji_map)
+    : id_(std::move(id)),
+      disc_path_(std::move(disc_path)),
+      disc_(std::move(disc)),
+      info_(std::move(info)),
+      gaiji_map_(std::move(gaiji_map)) {}
+
+std::unique_ptr<Book> ShelfBook::open_book(std::vector<std::string>* map_problems) {
+  auto book = std::make_unique<Book>(disc_->book(info_.number));
+  book->find_gaiji_map(gaiji_map_, map_problems);
+  return book;
+}
+
+std::vector<std::string> ShelfBook::prepare() {
+  std::vector<std::string> problems;
+  give_back(open_book(&problems));
+  return problems;
+}
 
 ShelfBook::Lease ShelfBook::lease() {
   {
@@ -22,7 +39,7 @@ ShelfBook::Lease ShelfBook::lease() {
     }
   }
   // Every open Book is in use: one more for this thread.
-  return Lease(*this, std::make_unique<Book>(disc_->book(info_.number)));
+  return Lease(*this, open_book(nullptr));
 }
 
 void ShelfBook::give_back(std::unique_ptr<Book> book) {
@@ -57,23 +74,26 @@ std::vector<std::string> folder_members(const std::string& folder) {
 
 }  // namespace
 
-void Shelf::add_disc(const std::string& path, const std::string& id_prefix) {
+void Shelf::add_disc(const std::string& path, const std::string& id_prefix, const std::string& gaiji_map,
+                     std::vector<std::string>& problems) {
   auto disc = std::make_shared<const Disc>(Disc::open(path));
   std::set<std::string> used;
   for (const BookInfo& info : disc->books()) {
     std::string id = id_prefix + "-" + id_piece(info.directory);
     if (!used.insert(id).second) id += "-" + std::to_string(info.number);
-    books_.push_back(std::make_unique<ShelfBook>(id, path, disc, info));
+    books_.push_back(std::make_unique<ShelfBook>(id, path, disc, info, gaiji_map));
+    for (const std::string& problem : books_.back()->prepare()) problems.push_back(id + ": " + problem);
   }
 }
 
-Shelf Shelf::open(const std::vector<std::string>& drives, std::vector<std::string>& problems) {
+Shelf Shelf::open(const std::vector<std::string>& drives, const std::string& gaiji_map,
+                  std::vector<std::string>& problems) {
   Shelf shelf;
   for (size_t i = 0; i < drives.size(); ++i) {
     const std::string& drive = drives[i];
     std::string prefix = std::to_string(i + 1);
     try {
-      shelf.add_disc(drive, prefix);
+      shelf.add_disc(drive, prefix, gaiji_map, problems);
       continue;
     } catch (const std::exception& error) {
       std::error_code kind_error;
@@ -85,7 +105,7 @@ Shelf Shelf::open(const std::vector<std::string>& drives, std::vector<std::strin
       size_t found = 0;
       for (const std::string& member : folder_members(drive)) {
         try {
-          shelf.add_disc(member, prefix + "." + std::to_string(found + 1));
+          shelf.add_disc(member, prefix + "." + std::to_string(found + 1), gaiji_map, problems);
           ++found;
         } catch (const std::exception&) {
           // Not a disc: other files of the folder are passed over.

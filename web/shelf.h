@@ -1,5 +1,6 @@
 // The books being served: the discs opened from the drives given, each book
-// with a stable id and a pool of open Book objects, one per concurrent user.
+// with a stable id, its gaiji map, and a pool of open Book objects, one per
+// concurrent user.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,8 @@ namespace yomido::web {
 
 class ShelfBook {
  public:
-  ShelfBook(std::string id, std::string disc_path, std::shared_ptr<const Disc> disc, BookInfo info);
+  ShelfBook(std::string id, std::string disc_path, std::shared_ptr<const Disc> disc, BookInfo info,
+            std::string gaiji_map);
   ShelfBook(const ShelfBook&) = delete;
   ShelfBook& operator=(const ShelfBook&) = delete;
 
@@ -38,14 +40,18 @@ class ShelfBook {
     std::unique_ptr<Book> book_;
   };
   Lease lease();
+  // Opens the first Book and its gaiji map: the problems of the map.
+  std::vector<std::string> prepare();
 
  private:
+  std::unique_ptr<Book> open_book(std::vector<std::string>* map_problems);
   void give_back(std::unique_ptr<Book> book);
 
   std::string id_;
   std::string disc_path_;
   std::shared_ptr<const Disc> disc_;
   BookInfo info_;
+  std::string gaiji_map_;  // given with --gaiji-map; else found where users put maps
   std::mutex mutex_;
   std::vector<std::unique_ptr<Book>> idle_;
 };
@@ -54,15 +60,19 @@ class Shelf {
  public:
   // Opens each drive: a disc (a directory or an image), or a folder whose
   // sub-folders and image files holding a catalog are the discs. A drive
-  // that gives no disc is reported in `problems` as "DRIVE: reason".
-  static Shelf open(const std::vector<std::string>& drives, std::vector<std::string>& problems);
+  // that gives no disc is reported in `problems` as "DRIVE: reason", a
+  // problem of a book's gaiji map as "ID: problem". `gaiji_map` is the map
+  // given for every book; without it each book's own is looked for.
+  static Shelf open(const std::vector<std::string>& drives, const std::string& gaiji_map,
+                    std::vector<std::string>& problems);
 
   const std::vector<std::unique_ptr<ShelfBook>>& books() const { return books_; }
   // The book of an id; nullptr when there is none.
   ShelfBook* find(std::string_view id) const;
 
  private:
-  void add_disc(const std::string& path, const std::string& id_prefix);
+  void add_disc(const std::string& path, const std::string& id_prefix, const std::string& gaiji_map,
+                std::vector<std::string>& problems);
   std::vector<std::unique_ptr<ShelfBook>> books_;
 };
 

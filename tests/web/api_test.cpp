@@ -100,9 +100,8 @@ TEST_F(ApiTest, SearchPagesThroughHitsWithLimitAndOffset) {
 // The disc given twice: four books, each id from its drive's place.
 TEST(ApiOverTwoDrives, SearchLimitCountsOverAllBooksInTheShelfsOrder) {
   std::vector<std::string> problems;
-  Shelf shelf = Shelf::open({kFreepwingDisc, kFreepwingDisc}, problems);
-  NoGaijiCharacters no_map;
-  Api api(shelf, no_map);
+  Shelf shelf = Shelf::open({kFreepwingDisc, kFreepwingDisc}, "", problems);
+  Api api(shelf);
   auto get = [&](const std::string& target) {
     Response response = api.handle(parse_target("GET", target));
     EXPECT_EQ(response.status, 200) << target << ": " << response.body;

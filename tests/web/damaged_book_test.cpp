@@ -74,10 +74,9 @@ TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
   for (const Damage& damage : damages) {
     DamagedDisc disc(damage.apply);
     std::vector<std::string> problems;
-    Shelf shelf = Shelf::open({disc.root.string()}, problems);
+    Shelf shelf = Shelf::open({disc.root.string()}, "", problems);
     if (shelf.books().empty()) continue;  // the catalog itself is intact, but a book may not open at all
-    NoGaijiCharacters no_map;
-    Api api(shelf, no_map);
+    Api api(shelf);
     for (const char* target : kRequests) {
       Response response = api.handle(parse_target("GET", target));
       EXPECT_TRUE(response.status == 200 || response.status == 404 || response.status == 422 ||

@@ -20,10 +20,11 @@ Node bold(bool start) {
 const EntryUrls kUrls{"1-test"};
 
 TEST(EntryHtml, EscapesEveryTextAndGaijiOfTheMap) {
-  Node mapped{.kind = Kind::gaiji, .text = "<é>", .code = 0xB021};
-  EntryView view = view_entry({text("a<b>&\"c\"'"), mapped}, kUrls);
+  Node mapped{.kind = Kind::gaiji, .text = "<é>", .code = 0xB021, .mapped = true};
+  Node mapped_to_nothing{.kind = Kind::gaiji, .code = 0xB022, .mapped = true};
+  EntryView view = view_entry({text("a<b>&\"c\"'"), mapped, mapped_to_nothing}, kUrls);
   EXPECT_EQ(view.html, "<div class=\"line\">a&lt;b&gt;&amp;&quot;c&quot;&#39;&lt;é&gt;</div>");
-  EXPECT_EQ(view_entry({text("a<b>&\"c\"'")}, kUrls).text, "a<b>&\"c\"'");
+  EXPECT_EQ(view.text, "a<b>&\"c\"'<é>");
 }
 
 TEST(EntryHtml, LinesKeepTheirIndentAndSpansReopenOnTheNextLine) {

@@ -26,9 +26,9 @@ class PictureBookTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(kPictureDisc + "/catalogs")) GTEST_SKIP() << "no picture disc in the test data";
     std::vector<std::string> problems;
-    shelf_ = std::make_unique<Shelf>(Shelf::open({kPictureDisc}, problems));
+    shelf_ = std::make_unique<Shelf>(Shelf::open({kPictureDisc}, "", problems));
     ASSERT_TRUE(problems.empty());
-    api_ = std::make_unique<Api>(*shelf_, no_map_);
+    api_ = std::make_unique<Api>(*shelf_);
   }
   Response get(const std::string& target) { return api_->handle(parse_target("GET", target)); }
   json entry(int position) {
@@ -39,7 +39,6 @@ class PictureBookTest : public ::testing::Test {
 
   std::unique_ptr<Shelf> shelf_;
   std::unique_ptr<Api> api_;
-  NoGaijiCharacters no_map_;
 };
 
 TEST_F(PictureBookTest, GraphicsAreServedAsTheFilesWrittenIntoTheBook) {

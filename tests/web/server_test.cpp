@@ -228,14 +228,13 @@ TEST(Shelf, AFolderOfDiscsServesEachDiscInNameOrder) {
   std::ofstream(folder.path / "notes.txt") << "not a disc\n";
   fs::create_directory(folder.path / "empty");
   std::vector<std::string> problems;
-  Shelf shelf = Shelf::open({folder.path.string()}, problems);
+  Shelf shelf = Shelf::open({folder.path.string()}, "", problems);
   EXPECT_TRUE(problems.empty());
   std::vector<std::string> ids;
   for (const auto& book : shelf.books()) ids.push_back(book->id());
   EXPECT_EQ(ids, (std::vector<std::string>{"1.1-kokugo", "1.1-eiwa", "1.2-kokugo", "1.2-eiwa"}));
   // The image's books read as the directory's.
-  NoGaijiCharacters no_map;
-  Api api(shelf, no_map);
+  Api api(shelf);
   auto text = [&](const std::string& id) {
     return json::parse(api.handle(parse_target("GET", "/api/entry?book=" + id + "&position=2118")).body)["text"];
   };
@@ -246,7 +245,7 @@ TEST(Shelf, AFolderOfDiscsServesEachDiscInNameOrder) {
 TEST(Shelf, DrivesWithoutADiscAreReportedAndPassedOver) {
   Folder folder;
   std::vector<std::string> problems;
-  Shelf shelf = Shelf::open({(folder.path / "missing").string(), folder.path.string(), kFreepwingDisc}, problems);
+  Shelf shelf = Shelf::open({(folder.path / "missing").string(), folder.path.string(), kFreepwingDisc}, "", problems);
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].rfind((folder.path / "missing").string() + ": ", 0), 0u) << problems[0];
   EXPECT_EQ(problems[1].rfind(folder.path.string() + ": ", 0), 0u) << problems[1];
@@ -330,13 +329,23 @@ TEST(Program, AnAddressBeyondThisMachineIsServedWithAWarning) {
             "yomido-web: warning: 0.0.0.0 is not a loopback address: the books can be read from other machines\n");
 }
 
-TEST(Program, AGaijiMapIsAcceptedAndItsBitmapsStillServed) {
-  std::string map = kFreepwingDisc + "/catalogs";  // any readable file, for now
+TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
+  Folder folder;
+  std::string map = (folder.path / "test.map").string();
+  std::ofstream(map) << "hA121\tu00E9\nnot a line\n";
   WebProcess web({"--gaiji-map", map, "--listen", "127.0.0.1:0", kFreepwingDisc});
-  EXPECT_GT(served_port(web.read_line(), 2), 0);
+  int port = served_port(web.read_line(), 2);
+  ASSERT_GT(port, 0);
+  httplib::Client c("127.0.0.1", port);
+  auto entry = c.Get("/api/entry?book=1-kokugo&position=2536");
+  ASSERT_TRUE(entry);
+  json body = json::parse(entry->body);
+  EXPECT_NE(body["text"].get<std::string>().find("半角の外字：é。"), std::string::npos) << body["text"];
+  EXPECT_NE(body["html"].get<std::string>().find("半角の外字：<small>é</small>。"), std::string::npos) << body["html"];
   web.signal(SIGTERM);
   EXPECT_EQ(web.wait(), 0);
-  EXPECT_EQ(web.error_output(), "yomido-web: " + map + ": gaiji maps are not read yet; gaiji are shown as bitmaps\n");
+  std::string err = web.error_output();
+  EXPECT_EQ(err.rfind("yomido-web: 1-kokugo: 2: ", 0), 0u) << err;
 }
 
 TEST(Program, RefusalsAndInformationEndAtOnce) {

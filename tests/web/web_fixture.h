@@ -21,9 +21,9 @@ class ApiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::vector<std::string> problems;
-    shelf_ = new Shelf(Shelf::open({kFreepwingDisc}, problems));
+    shelf_ = new Shelf(Shelf::open({kFreepwingDisc}, "", problems));
     ASSERT_TRUE(problems.empty());
-    api_ = new Api(*shelf_, no_map_);
+    api_ = new Api(*shelf_);
   }
   static void TearDownTestSuite() {
     delete api_;
@@ -45,7 +45,6 @@ class ApiTest : public ::testing::Test {
 
   static inline Shelf* shelf_ = nullptr;
   static inline Api* api_ = nullptr;
-  static inline NoGaijiCharacters no_map_;
 };
 
 // A URL's query value: UTF-8 percent-encoded.
