@@ -48,7 +48,7 @@ RunResult man_page(const std::string& file, int width, const std::string& cwd = 
               .cwd = cwd});
 }
 
-const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1"};
+const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1", "yomido-web.1"};
 
 TEST(ManualPages, GroffFormatsEveryPageWithoutWarnings) {
   for (const char* page : kPages) {
@@ -174,7 +174,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     std::string root = stage.path() + "/" + c.prefix;
     std::set<std::string> expected = {"bin/yomido", "bin/yomido-lite",
                                       "share/man/man1/yomido.1", "share/man/man1/yomido-lite.1"};
-    for (const char* tool : {"dmpmake", "tblmake", "yomido-export"}) {
+    for (const char* tool : {"dmpmake", "tblmake", "yomido-export", "yomido-web"}) {
       if (fs::exists(program_path(tool))) {
         expected.insert(std::string("bin/") + tool);
         expected.insert(std::string("share/man/man1/") + tool + ".1");
