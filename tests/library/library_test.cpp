@@ -326,7 +326,12 @@ std::string small_book() {
   b.raw(std::string("\x01\x00", 2)).u32(3).u32(1).zeros(6);
   b.pad(2048);
   b.raw("\x4B\x5C\x4A\x38").pad(2048);  // 本文
-  b.raw("\x4C\x5C\x3C\x21\x1F\x0A").pad(2048);  // 目次, a line end
+  // At position 4096 + 8: a monochrome figure, 20 by 10, its caption 図,
+  // its data at page 3 (position 4096).
+  b.raw("\x4C\x5C\x3C\x21\x1F\x0A");  // 目次, a line end
+  b.raw("\x1F\x03\x00\x00");            // the end of the menu
+  b.raw("\x1F\x44").u16(1).u16(0).u16(0x20).u16(0).u16(0x10);
+  b.raw("\x3F\x5E").raw("\x1F\x64").u16(0).u16(3).u16(0).raw("\x1F\x03").pad(2048);  // 図
   return b.bytes;
 }
 
@@ -359,6 +364,13 @@ TEST(Library, EbAndHeibonshaDiscs) {
   yomido::Book jiten = eb_disc.book(1);
   EXPECT_EQ(yomido::plain_text(jiten.entry(2048).nodes), "本文");
   EXPECT_EQ(yomido::plain_text(jiten.menu()->nodes), "目次\n");
+  yomido::Entry figure = jiten.entry(4096 + 8);
+  const Node* node = find_node(figure.nodes, Node::Kind::figure);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->width, 20);
+  EXPECT_EQ(node->height, 10);
+  EXPECT_EQ(node->position, 4096);
+  EXPECT_EQ(yomido::plain_text(figure.nodes), "図");
 
   write(heibonsha / "catalog/catalog1", Writer().zeros(6).raw("\x40\x24\x33\x26").zeros(76).bytes);  // 世界
   std::string book = small_book();
