@@ -9,15 +9,6 @@
 namespace yomido::exporter {
 namespace {
 
-const char* layout_name(Layout layout) {
-  switch (layout) {
-    case Layout::eb: return "eb";
-    case Layout::epwing: return "epwing";
-    case Layout::heibonsha: return "heibonsha";
-  }
-  return "epwing";
-}
-
 void check_stream(FILE* out) {
   if (std::fflush(out) != 0 || std::ferror(out)) throw std::runtime_error("the output could not be written");
 }

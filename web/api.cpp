@@ -105,15 +105,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-const char* layout_name(Layout layout) {
-  switch (layout) {
-    case Layout::eb: return "eb";
-    case Layout::epwing: return "epwing";
-    case Layout::heibonsha: return "heibonsha";
-  }
-  return "epwing";
-}
-
 SearchMode parse_mode(const std::optional<std::string>& mode) {
   if (!mode || *mode == "prefix") return SearchMode::prefix;
   if (*mode == "suffix") return SearchMode::suffix;

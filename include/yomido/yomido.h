@@ -35,6 +35,8 @@ class Error : public std::runtime_error {
 };
 
 enum class Layout { eb, epwing, heibonsha };
+// "eb", "epwing" or "heibonsha".
+const char* layout_name(Layout layout);
 
 // A gaiji font of a book: a file in the book's gaiji folder.
 struct GaijiFont {

@@ -79,6 +79,15 @@ class SettingsScope {
 
 }  // namespace
 
+const char* layout_name(Layout layout) {
+  switch (layout) {
+    case Layout::eb: return "eb";
+    case Layout::epwing: return "epwing";
+    case Layout::heibonsha: return "heibonsha";
+  }
+  return "epwing";
+}
+
 std::string plain_text(const std::vector<Node>& nodes) {
   std::string out;
   char code[16];
