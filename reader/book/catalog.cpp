@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
+#include "reader/book/format.h"
 #include "reader/book/jis.h"
 #include "reader/core/errors.h"
 #include "reader/state.h"
@@ -18,20 +19,10 @@ namespace {
 enum class Layout { epwing, eb, heibonsha };
 
 // The catalog files of the three layouts, in the order they are tried.
-constexpr const char* CATALOG_NAMES[] = {"catalogs", "catalog", "catalog/catalog1"};
+constexpr const char* CATALOG_NAMES[] = {catalog::EPWING.file, catalog::EB.file, catalog::HEIBONSHA_FILE};
 
-// Where a catalog's entries lie: the count is the first word; the first
-// title follows at ENTRIES, each entry's directory name right after its
-// title; an entry takes `entry` bytes in all.
-constexpr int32_t ENTRIES = 18;
-constexpr size_t DIRECTORY_BYTES = 8;
-struct EntryLayout {
-  const char* file;
-  size_t title;
-  size_t entry;
-};
-constexpr EntryLayout EPWING_ENTRIES{"catalogs", 80, 164};
-constexpr EntryLayout EB_ENTRIES{"catalog", 30, 40};
+// The first title follows the header and the record's first word.
+constexpr int32_t FIRST_TITLE = catalog::HEADER + catalog::TITLE_AT;
 
 // Opens the catalog of the drive and records its layout in the flags. When
 // none opens, *failure receives the system's reason for each name.
@@ -100,25 +91,34 @@ std::string directory_name(std::string name) { return name.substr(0, name.find_f
 
 std::string read_directory(Reader& r) {
   std::string name;
-  for (size_t i = 0; i < DIRECTORY_BYTES; ++i) name += static_cast<char>(cdbyte(r));
+  for (size_t i = 0; i < catalog::DIRECTORY_BYTES; ++i) name += static_cast<char>(cdbyte(r));
   return directory_name(name);
 }
 
-// The directory of entry `book` of a catalog, read straight from its file.
-std::optional<std::string> directory_in(const std::string& drive_path, const EntryLayout& layout, int book) {
-  std::string path = drive_path + layout.file;
-  for (char& c : path)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  std::unique_ptr<ReadFile> file = open_dos_file(path);
-  if (!file) return std::nullopt;
-  unsigned char count[2];
-  if (file->read(count, 2) != 2) return std::string();
-  if (book >= (count[0] << 8 | count[1])) return std::string();
-  int64_t at = ENTRIES + static_cast<int64_t>(book) * static_cast<int64_t>(layout.entry) +
-               static_cast<int64_t>(layout.title);
-  unsigned char name[DIRECTORY_BYTES];
-  if (file->seek(at, 0) != at || file->read(name, sizeof name) != sizeof name) return std::string();
-  return directory_name(std::string(reinterpret_cast<const char*>(name), sizeof name));
+// The bytes of a file, at most 1 MB: a catalog is a few pages.
+std::string read_catalog_file(ReadFile& file) {
+  std::string bytes;
+  char block[4096];
+  for (;;) {
+    size_t n = file.read(reinterpret_cast<unsigned char*>(block), sizeof block);
+    bytes.append(block, n);
+    if (n < sizeof block || bytes.size() > (1u << 20)) return bytes;
+  }
+}
+
+std::vector<CatalogRecord> catalog_records(const std::string& bytes, const catalog::RecordLayout& layout) {
+  std::vector<CatalogRecord> books;
+  if (bytes.size() < 2) return books;
+  unsigned count = static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]);
+  for (unsigned i = 0; i < count; ++i) {
+    size_t at = catalog::HEADER + i * layout.record;
+    size_t directory_at = at + catalog::TITLE_AT + layout.title;
+    if (directory_at + catalog::DIRECTORY_BYTES > bytes.size()) break;
+    books.push_back({bytes.substr(at + catalog::TITLE_AT, layout.title),
+                     directory_name(bytes.substr(directory_at, catalog::DIRECTORY_BYTES)),
+                     bytes.substr(at, layout.record)});
+  }
+  return books;
 }
 
 void close_catalog(Reader& r) {
@@ -147,15 +147,15 @@ std::optional<std::string> select_book(Reader& r, int book) {
   unsigned count;
   if (layout == Layout::heibonsha) {
     count = 1;
-    file_seek(r, b.current_handle, 6, 0);
+    file_seek(r, b.current_handle, catalog::HEIBONSHA_TITLE_AT, 0);
   } else {
     count = cdword(r);
-    file_seek(r, b.current_handle, ENTRIES, 0);
+    file_seek(r, b.current_handle, FIRST_TITLE, 0);
   }
   // A count that runs past the end of the catalog lists what is there.
   DataEnd end(r);
   for (; count != 0; --count) {
-    std::string title = read_title(r, eb ? EB_ENTRIES.title : EPWING_ENTRIES.title);
+    std::string title = read_title(r, eb ? catalog::EB.title : catalog::EPWING.title);
     if (layout != Layout::heibonsha && end.reached()) break;
     if (layout == Layout::heibonsha) {
       close_catalog(r);
@@ -172,10 +172,33 @@ std::optional<std::string> select_book(Reader& r, int book) {
       return directory + (eb ? "/start" : "/data/honmon");
     }
     --book;
-    const EntryLayout& entry = eb ? EB_ENTRIES : EPWING_ENTRIES;
-    file_seek(r, b.current_handle, static_cast<int32_t>(entry.entry - entry.title - DIRECTORY_BYTES), 1);
+    const catalog::RecordLayout& entry = eb ? catalog::EB : catalog::EPWING;
+    file_seek(r, b.current_handle, static_cast<int32_t>(entry.record - entry.title - catalog::DIRECTORY_BYTES), 1);
   }
   close_catalog(r);
+  return std::nullopt;
+}
+
+std::optional<CatalogListing> read_catalog(const std::string& drive_path, int* reason) {
+  constexpr CatalogKind kinds[] = {CatalogKind::epwing, CatalogKind::eb, CatalogKind::heibonsha};
+  if (reason) *reason = ENOENT;
+  for (size_t i = 0; i < 3; ++i) {
+    std::unique_ptr<ReadFile> file = open_dos_file(drive_path + CATALOG_NAMES[i]);
+    if (!file) {
+      if (reason && errno != ENOENT) *reason = errno;
+      continue;
+    }
+    std::string bytes = read_catalog_file(*file);
+    CatalogListing listing{kinds[i], {}};
+    if (kinds[i] == CatalogKind::heibonsha) {
+      if (bytes.size() >= catalog::HEIBONSHA_TITLE_AT + catalog::HEIBONSHA_TITLE) {
+        listing.books.push_back({bytes.substr(catalog::HEIBONSHA_TITLE_AT, catalog::HEIBONSHA_TITLE), "", bytes});
+      }
+    } else {
+      listing.books = catalog_records(bytes, kinds[i] == CatalogKind::eb ? catalog::EB : catalog::EPWING);
+    }
+    return listing;
+  }
   return std::nullopt;
 }
 
@@ -183,13 +206,11 @@ std::optional<std::string> book_directory(const Reader& r) {
   const Settings& s = r.settings;
   if (!s.book_file.empty() || has_flag(r, DF_TABLE) || s.drive_path.empty() || s.book_number < 0) return std::nullopt;
   // The first catalog found decides, as for select_book.
-  for (const EntryLayout* layout : {&EPWING_ENTRIES, &EB_ENTRIES}) {
-    if (std::optional<std::string> directory = directory_in(s.drive_path, *layout, s.book_number)) {
-      if (directory->empty()) return std::nullopt;
-      return directory;
-    }
-  }
-  return std::nullopt;
+  std::optional<CatalogListing> listing = read_catalog(s.drive_path);
+  if (!listing || static_cast<size_t>(s.book_number) >= listing->books.size()) return std::nullopt;
+  const std::string& directory = listing->books[static_cast<size_t>(s.book_number)].directory;
+  if (directory.empty()) return std::nullopt;
+  return directory;
 }
 
 int16_t open_book(Reader& r) {

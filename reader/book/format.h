@@ -2,6 +2,7 @@
 // kinds of index entries and the control codes of the text stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace yomido {
@@ -37,6 +38,32 @@ inline constexpr int MEMBER = 0xC0;
 
 // A reference in an index entry: 32-bit page, 16-bit offset.
 inline constexpr int32_t REFERENCE_SIZE = 6;
+
+// The catalog files of the three layouts. A catalog begins with a 16-byte
+// header (the count of its books first); a record holds a 2-byte word, the
+// title and the 8-byte directory name, and in EPWING catalogs the names of
+// the book's gaiji fonts (four of 8 bytes each, for the heights 16, 24, 30
+// and 48: the full-width ones, then the half-width ones). The Heibonsha
+// catalog holds one title, 6 bytes in.
+namespace catalog {
+struct RecordLayout {
+  const char* file;
+  size_t record;  // bytes of a record
+  size_t title;   // bytes of its title
+};
+inline constexpr RecordLayout EPWING{"catalogs", 164, 80};
+inline constexpr RecordLayout EB{"catalog", 40, 30};
+inline constexpr const char* HEIBONSHA_FILE = "catalog/catalog1";
+inline constexpr size_t HEIBONSHA_TITLE_AT = 6;
+inline constexpr size_t HEIBONSHA_TITLE = 80;
+inline constexpr size_t HEADER = 16;
+inline constexpr size_t TITLE_AT = 2;  // in a record
+inline constexpr size_t DIRECTORY_BYTES = 8;
+inline constexpr size_t FULL_FONTS_AT = 100;  // in an EPWING record
+inline constexpr size_t HALF_FONTS_AT = 132;
+inline constexpr size_t FONT_NAME_BYTES = 8;
+inline constexpr int FONT_HEIGHTS[] = {16, 24, 30, 48};
+}  // namespace catalog
 
 // Control codes of the text stream.
 namespace code {

@@ -5,7 +5,9 @@
 
 #include "platform/codeconv.h"
 #include "platform/files.h"
+#include "reader/book/catalog.h"
 #include "reader/book/disc.h"
+#include "reader/book/format.h"
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
 #include "reader/core/errors.h"
@@ -14,70 +16,26 @@
 namespace yomido {
 namespace {
 
-// A catalog's layout: the file, the size of a record and where its parts lie.
-struct CatalogLayout {
-  const char* file;
-  Layout layout;
-  size_t record_size;
-  size_t title_bytes;
-};
-
-constexpr CatalogLayout CATALOGS[] = {
-    {"catalogs", Layout::epwing, 164, 80},
-    {"catalog", Layout::eb, 40, 30},
-    {"catalog/catalog1", Layout::heibonsha, 0, 80},
-};
-// The first record begins after the catalog's 16-byte header; the title
-// 2 bytes into a record, the directory name after the title.
-constexpr size_t HEADER = 16;
-constexpr size_t TITLE_AT = 2;
-constexpr size_t DIRECTORY_BYTES = 8;
-// Where an EPWING record names its gaiji fonts: four names of 8 bytes each
-// for the heights 16, 24, 30 and 48, full width first, then half width.
-constexpr size_t FULL_FONTS_AT = 100;
-constexpr size_t HALF_FONTS_AT = 132;
-constexpr int FONT_HEIGHTS[] = {16, 24, 30, 48};
-// Heibonsha titles lie 6 bytes into its catalog.
-constexpr size_t HEIBONSHA_TITLE_AT = 6;
-// A catalog lists at most this many books, whatever its count says.
-constexpr unsigned MAX_BOOKS = 256;
-
-std::vector<unsigned char> read_all(ReadFile& file) {
-  std::vector<unsigned char> bytes;
-  unsigned char block[4096];
-  for (;;) {
-    size_t n = file.read(block, sizeof block);
-    bytes.insert(bytes.end(), block, block + n);
-    if (n < sizeof block || bytes.size() > (1u << 20)) return bytes;
-  }
-}
-
-// JIS X 0208 codes up to the first 0 word, in UTF-8.
-std::string jis_title(const unsigned char* p, size_t bytes) {
-  std::string sjis;
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    auto code = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
-    if (code == 0) break;
-    uint16_t s = jis_to_sjis(code);
-    if (s >> 8) sjis += static_cast<char>(s >> 8);
-    sjis += static_cast<char>(s & 0xFF);
-  }
-  return sjis_to_utf8(sjis);
-}
+// A catalog lists at most this many books for the library, whatever its
+// count says: each is opened to read its parts.
+constexpr size_t MAX_BOOKS = 256;
 
 // A name of at most `bytes` bytes, cut at its first blank or 0 byte.
-std::string short_name(const unsigned char* p, size_t bytes) {
-  std::string name(reinterpret_cast<const char*>(p), bytes);
+std::string short_name(std::string_view bytes) {
+  std::string name(bytes);
   return name.substr(0, name.find_first_of(std::string(" \0", 2)));
 }
 
-std::vector<GaijiFont> font_names(const unsigned char* record) {
+// The gaiji fonts an EPWING record names; none when the record is cut short.
+std::vector<GaijiFont> font_names(const std::string& record) {
   std::vector<GaijiFont> fonts;
+  if (record.size() < catalog::EPWING.record) return fonts;
   for (bool full : {true, false}) {
-    const unsigned char* names = record + (full ? FULL_FONTS_AT : HALF_FONTS_AT);
+    size_t names = full ? catalog::FULL_FONTS_AT : catalog::HALF_FONTS_AT;
     for (size_t i = 0; i < 4; ++i) {
-      std::string name = short_name(names + 8 * i, 8);
-      if (!name.empty()) fonts.push_back({name, FONT_HEIGHTS[i], full});
+      size_t at = names + catalog::FONT_NAME_BYTES * i;
+      std::string name = short_name(std::string_view(record).substr(at, catalog::FONT_NAME_BYTES));
+      if (!name.empty()) fonts.push_back({name, catalog::FONT_HEIGHTS[i], full});
     }
   }
   return fonts;
@@ -87,38 +45,36 @@ uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 |
 
 }  // namespace
 
+std::string jis_text(std::string_view bytes) {
+  std::string sjis;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
+    if (code == 0) break;
+    uint16_t s = jis_to_sjis(code);
+    if (s >> 8) sjis += static_cast<char>(s >> 8);
+    sjis += static_cast<char>(s & 0xFF);
+  }
+  return sjis_to_utf8(sjis);
+}
+
 std::vector<BookInfo> read_catalog_info(const std::string& drive) {
   int reason = ENOENT;
-  for (const CatalogLayout& c : CATALOGS) {
-    std::unique_ptr<ReadFile> file = open_dos_file(drive + c.file);
-    if (!file) {
-      if (errno != ENOENT) reason = errno;
-      continue;
-    }
-    std::vector<unsigned char> bytes = read_all(*file);
-    std::vector<BookInfo> books;
-    if (c.layout == Layout::heibonsha) {
-      if (bytes.size() < HEIBONSHA_TITLE_AT + c.title_bytes) break;
-      books.push_back({.title = jis_title(&bytes[HEIBONSHA_TITLE_AT], c.title_bytes), .layout = c.layout});
-      return books;
-    }
-    if (bytes.size() < HEADER) break;
-    unsigned count = std::min<unsigned>(be16(bytes.data()), MAX_BOOKS);
-    for (unsigned i = 0; i < count; ++i) {
-      size_t at = HEADER + i * c.record_size;
-      if (at + c.record_size > bytes.size()) break;
-      const unsigned char* record = &bytes[at];
-      BookInfo info;
-      info.number = static_cast<int>(i);
-      info.title = jis_title(record + TITLE_AT, c.title_bytes);
-      info.directory = short_name(record + TITLE_AT + c.title_bytes, DIRECTORY_BYTES);
-      info.layout = c.layout;
-      if (c.layout == Layout::epwing) info.fonts = font_names(record);
-      books.push_back(std::move(info));
-    }
-    return books;
+  std::optional<CatalogListing> listing = read_catalog(drive, &reason);
+  if (!listing) throw Error(ERR_NO_CATALOG, drive + "catalogs: " + std::strerror(reason));
+  static constexpr Layout layouts[] = {Layout::epwing, Layout::eb, Layout::heibonsha};
+  Layout layout = layouts[static_cast<int>(listing->kind)];
+  std::vector<BookInfo> books;
+  for (size_t i = 0; i < listing->books.size() && i < MAX_BOOKS; ++i) {
+    const CatalogRecord& record = listing->books[i];
+    BookInfo info;
+    info.number = static_cast<int>(i);
+    info.title = jis_text(record.title);
+    info.directory = record.directory;
+    info.layout = layout;
+    if (layout == Layout::epwing) info.fonts = font_names(record.record);
+    books.push_back(std::move(info));
   }
-  throw Error(ERR_NO_CATALOG, drive + "catalogs: " + std::strerror(reason));
+  return books;
 }
 
 std::vector<int> book_indexes(Reader& r) {

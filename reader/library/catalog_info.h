@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yomido/yomido.h"
@@ -17,6 +18,10 @@ struct Reader;
 // The books of the catalog under a drive path (normalised, ending in "/").
 // Throws Error 16 when the disc has no catalog that can be read.
 std::vector<BookInfo> read_catalog_info(const std::string& drive);
+
+// JIS X 0208 codes (two bytes each, high byte first) up to the first 0
+// code, as UTF-8: catalog titles and index keys.
+std::string jis_text(std::string_view bytes);
 
 // The IDs of the records of the book's index directory.
 std::vector<int> book_indexes(Reader& r);

@@ -310,23 +310,14 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
 
 namespace {
 
-// An index key's JIS X 0208 codes as UTF-8, up to a 0 code; the characters
-// of a suffix index's key turned back into the order they are written.
+// An index key as written: a suffix index's characters turned back.
 std::string key_text(const std::string& stored, bool reversed) {
-  std::vector<uint16_t> codes;
-  for (size_t i = 0; i + 1 < stored.size(); i += 2) {
-    auto code = static_cast<uint16_t>(static_cast<uint8_t>(stored[i]) << 8 | static_cast<uint8_t>(stored[i + 1]));
-    if (code == 0) break;
-    codes.push_back(code);
-  }
-  if (reversed) std::reverse(codes.begin(), codes.end());
-  std::string sjis;
-  for (uint16_t code : codes) {
-    uint16_t s = jis_to_sjis(code);
-    if (s >> 8) sjis += static_cast<char>(s >> 8);
-    sjis += static_cast<char>(s & 0xFF);
-  }
-  return sjis_to_utf8(sjis);
+  if (!reversed) return jis_text(stored);
+  size_t end = 0;  // the key ends at its first 0 code
+  while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
+  std::string turned;
+  for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
+  return jis_text(turned);
 }
 
 constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PREFIX_LATIN,
