@@ -60,23 +60,6 @@ class ThrowingErrors : public ErrorHandler {
   std::string system_;
 };
 
-// Index IDs a reading restores, however it ends.
-class SettingsScope {
- public:
-  explicit SettingsScope(Reader& r) : r_(r), index_id_(r.settings.index_id) {}
-  ~SettingsScope() {
-    r_.settings.index_id = index_id_;
-    r_.settings.compound_number = 0;
-    set_flag(r_, DF_CONDITIONAL, false);
-  }
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-
- private:
-  Reader& r_;
-  int16_t index_id_;
-};
-
 }  // namespace
 
 const char* layout_name(Layout layout) {
@@ -238,7 +221,7 @@ SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
 
 SearchResult Book::search_conditional(const std::vector<std::string>& words, const SearchOptions& options) {
   Reader& r = state_->r;
-  SettingsScope scope(r);
+  SearchScope scope(r);
   std::vector<Hit> hits;
   for (size_t i = 0; i < words.size(); ++i) {
     r.settings.index_id = index::CONDITIONAL;
@@ -257,10 +240,9 @@ SearchResult Book::search_conditional(const std::vector<std::string>& words, con
 
 SearchResult Book::search_compound(int definition, std::string_view word, const SearchOptions& options) {
   Reader& r = state_->r;
-  SettingsScope scope(r);
+  SearchScope scope(r);
   r.settings.compound_number = static_cast<int16_t>(definition);
   std::vector<Hit> hits = walk_word(*state_, word);
-  r.settings.compound_number = 0;
   return page_of(std::move(hits), options);
 }
 
@@ -273,7 +255,7 @@ const BookInfo& Book::info() const { return state_->info; }
 
 SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   Reader& r = state_->r;
-  SettingsScope scope(r);
+  SearchScope scope(r);
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
   state_->open_book();

@@ -14,23 +14,6 @@ namespace {
 constexpr int16_t AUTO_PREFIX = -1;
 constexpr uint16_t LONG_VOWEL_MARK = 0x213C;
 
-// index_id and the conditional layout hold for one search only, however it
-// ends: an error must not leave a later search in another mode.
-class SearchScope {
- public:
-  explicit SearchScope(Reader& r) : r_(r), index_id_(r.settings.index_id) {}
-  ~SearchScope() {
-    r_.settings.index_id = index_id_;
-    set_flag(r_, DF_CONDITIONAL, false);
-  }
-  SearchScope(const SearchScope&) = delete;
-  SearchScope& operator=(const SearchScope&) = delete;
-
- private:
-  Reader& r_;
-  int16_t index_id_;
-};
-
 enum class KeyKind { kana, latin, other };
 
 // Kana (and the long vowel mark) only; symbols, digits and Latin letters
@@ -62,6 +45,15 @@ void trace_keys(Reader& r, const std::string& word) {
 }
 
 }  // namespace
+
+SearchScope::SearchScope(Reader& r)
+    : r_(r), index_id_(r.settings.index_id), compound_number_(r.settings.compound_number) {}
+
+SearchScope::~SearchScope() {
+  r_.settings.index_id = index_id_;
+  r_.settings.compound_number = compound_number_;
+  set_flag(r_, DF_CONDITIONAL, false);
+}
 
 int32_t prepare_search(Reader& r, const std::string& word) {
   Settings& s = r.settings;
