@@ -132,6 +132,14 @@ struct Book::State {
     cdseek(r, position, 0);
     return read_here(lines, entry);
   }
+  // A heading line from the book's position, without its line end; the
+  // position moves on to the next line, as the console's listing moves.
+  std::vector<Node> heading_here() {
+    std::vector<Node> nodes = read_here(1);
+    while (!nodes.empty() && nodes.back().kind == Node::Kind::line_break) nodes.pop_back();
+    return nodes;
+  }
+
   // The same from the book's position.
   std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
     StructuredSink sink(r);
@@ -149,11 +157,16 @@ struct Book::State {
     return utf8_to_sjis(utf8);
   }
 
+  // Where the book's file ends, asked of the file once.
   int32_t book_end() {
-    open_book();
-    cdseek(r, 0, 2);
-    return cdtell(r);
+    if (!end) {
+      open_book();
+      cdseek(r, 0, 2);
+      end = cdtell(r);
+    }
+    return *end;
   }
+  std::optional<int32_t> end;
 };
 
 namespace {
@@ -182,8 +195,7 @@ class CollectedResults : public SearchResults {
     Hit hit;
     hit.text = text;
     hit.heading_position = heading;
-    hit.heading = s_.read_here(1);
-    while (!hit.heading.empty() && hit.heading.back().kind == Node::Kind::line_break) hit.heading.pop_back();
+    hit.heading = s_.heading_here();
     hits.push_back(std::move(hit));
   }
 
@@ -283,8 +295,9 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
     Hit hit;
     hit.text = e.text;
     hit.heading_position = e.heading;
-    hit.heading = state_->read(e.heading, 1, nullptr);
-    while (!hit.heading.empty() && hit.heading.back().kind == Node::Kind::line_break) hit.heading.pop_back();
+    state_->open_book();
+    cdseek(state_->r, e.heading, 0);
+    hit.heading = state_->heading_here();
     result.hits.push_back(std::move(hit));
   }
   return result;
