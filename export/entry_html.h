@@ -2,19 +2,22 @@
 // emphasis as tags, references as links to "#<position>".
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "export/entry_tree.h"
 #include "export/gaiji_names.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
 
+// `ends` as match_spans gives them for the nodes.
+void append_entry_html(std::string& out, const std::vector<Node>& nodes, const std::vector<int32_t>& ends,
+                       const GaijiNames& gaiji);
 std::string entry_html(const std::vector<Node>& nodes, const GaijiNames& gaiji);
-std::string entry_html(const std::vector<Piece>& tree, const GaijiNames& gaiji);
 
 // Text with &, <, > and " escaped.
-std::string html_escaped(const std::string& text);
+void append_html_escaped(std::string& out, std::string_view text);
 
 }  // namespace yomido::exporter

@@ -5,72 +5,82 @@
 namespace yomido::exporter {
 namespace {
 
-void append_text(const Piece& piece, const GaijiNames& gaiji, bool breaks, std::string& out) {
-  switch (piece.node->kind) {
-    case Node::Kind::text: out += piece.node->text; break;
-    case Node::Kind::gaiji: out += gaiji.text(*piece.node); break;
-    case Node::Kind::line_break: if (breaks) out += '\n'; break;
-    default: break;
-  }
-  for (const Piece& child : piece.children) append_text(child, gaiji, breaks, out);
-}
-
-std::string text_of(const std::vector<Piece>& pieces, const GaijiNames& gaiji, bool breaks) {
-  std::string out;
-  for (const Piece& piece : pieces) append_text(piece, gaiji, breaks, out);
-  return out;
-}
-
-void collect_references(const std::vector<Piece>& pieces, const GaijiNames& gaiji, std::vector<Reference>& out) {
-  for (const Piece& piece : pieces) {
-    if (piece.node->kind == Node::Kind::reference_start && piece.end) {
-      out.push_back({text_of(piece.children, gaiji, false), piece.end->position});
-    }
-    collect_references(piece.children, gaiji, out);
+// The text and gaiji of nodes [begin, end), line breaks left out.
+void append_inline_text(std::string& out, const std::vector<Node>& nodes, size_t begin, size_t end,
+                        const GaijiNames& gaiji) {
+  for (size_t i = begin; i < end; ++i) {
+    if (nodes[i].kind == Node::Kind::text) out += nodes[i].text;
+    else if (nodes[i].kind == Node::Kind::gaiji) gaiji.append_text(out, nodes[i]);
   }
 }
 
-const Piece* first_keyword(const std::vector<Piece>& pieces) {
-  for (const Piece& piece : pieces) {
-    if (piece.node->kind == Node::Kind::keyword_start) return &piece;
-    if (const Piece* inner = first_keyword(piece.children)) return inner;
+// The text of the first line that holds any; lines end at the breaks
+// outside every span.
+std::string first_line_text(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+  std::string text;
+  size_t depth = 0;
+  for (const Node& node : nodes) {
+    if (is_span_start(node.kind)) ++depth;
+    else if (is_span_end(node.kind) && depth > 0) --depth;
+    else if (node.kind == Node::Kind::line_break && depth == 0 && !text.empty()) return text;
+    else if (node.kind == Node::Kind::text) text += node.text;
+    else if (node.kind == Node::Kind::gaiji) gaiji.append_text(text, node);
   }
-  return nullptr;
+  return text;
 }
 
 }  // namespace
 
+void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+  for (const Node& node : nodes) {
+    switch (node.kind) {
+      case Node::Kind::text: out += node.text; break;
+      case Node::Kind::gaiji: gaiji.append_text(out, node); break;
+      case Node::Kind::line_break: out += '\n'; break;
+      default: break;
+    }
+  }
+}
+
 std::string entry_plain_text(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  return entry_plain_text(build_tree(nodes), gaiji);
-}
-
-std::string entry_plain_text(const std::vector<Piece>& tree, const GaijiNames& gaiji) {
-  return text_of(tree, gaiji, true);
-}
-
-std::vector<Reference> entry_references(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  return entry_references(build_tree(nodes), gaiji);
-}
-
-std::vector<Reference> entry_references(const std::vector<Piece>& tree, const GaijiNames& gaiji) {
-  std::vector<Reference> out;
-  collect_references(tree, gaiji, out);
+  std::string out;
+  append_plain_text(out, nodes, gaiji);
   return out;
 }
 
-std::string inline_text(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  return text_of(build_tree(nodes), gaiji, false);
+void collect_references(const std::vector<Node>& nodes, const std::vector<int32_t>& ends, const GaijiNames& gaiji,
+                        std::vector<Reference>& out) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].kind != Node::Kind::reference_start || ends[i] < 0) continue;
+    auto end = static_cast<size_t>(ends[i]);
+    Reference reference{"", nodes[end].position};
+    append_inline_text(reference.text, nodes, i + 1, end, gaiji);
+    out.push_back(std::move(reference));
+  }
+}
+
+std::vector<Reference> entry_references(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+  std::vector<int32_t> ends;
+  match_spans(nodes, ends);
+  std::vector<Reference> out;
+  collect_references(nodes, ends, gaiji, out);
+  return out;
 }
 
 std::string entry_heading(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
-  std::vector<Piece> tree = build_tree(nodes);
-  if (const Piece* keyword = first_keyword(tree)) return text_of(keyword->children, gaiji, false);
-  for (const Line& line : split_lines(tree)) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].kind != Node::Kind::keyword_start) continue;
+    // The span's content: to its end, or to the entry's end when left open.
+    size_t end = i + 1;
+    for (size_t depth = 1; end < nodes.size(); ++end) {
+      if (is_span_start(nodes[end].kind)) ++depth;
+      else if (is_span_end(nodes[end].kind) && --depth == 0) break;
+    }
     std::string text;
-    for (const Piece* piece : line.pieces) append_text(*piece, gaiji, false, text);
-    if (!text.empty()) return text;
+    append_inline_text(text, nodes, i + 1, end, gaiji);
+    return text;
   }
-  return "";
+  return first_line_text(nodes, gaiji);
 }
 
 }  // namespace yomido::exporter

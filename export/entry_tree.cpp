@@ -3,17 +3,6 @@
 namespace yomido::exporter {
 namespace {
 
-bool is_span_end(Node::Kind kind) {
-  switch (kind) {
-    case Node::Kind::attribute_end:
-    case Node::Kind::keyword_end:
-    case Node::Kind::reference_end:
-    case Node::Kind::color_graphic_end:
-    case Node::Kind::sound_end: return true;
-    default: return false;
-  }
-}
-
 // Fills `into` from nodes[i] on, up to the end that closes the span around
 // it (returned), or to the end of the nodes (nullptr).
 const Node* fill(const std::vector<Node>& nodes, size_t& i, std::vector<Piece>& into, int depth) {
@@ -32,6 +21,17 @@ const Node* fill(const std::vector<Node>& nodes, size_t& i, std::vector<Piece>& 
 
 }  // namespace
 
+bool is_span_end(Node::Kind kind) {
+  switch (kind) {
+    case Node::Kind::attribute_end:
+    case Node::Kind::keyword_end:
+    case Node::Kind::reference_end:
+    case Node::Kind::color_graphic_end:
+    case Node::Kind::sound_end: return true;
+    default: return false;
+  }
+}
+
 bool is_span_start(Node::Kind kind) {
   switch (kind) {
     case Node::Kind::attribute_start:
@@ -48,6 +48,19 @@ std::vector<Piece> build_tree(const std::vector<Node>& nodes) {
   size_t i = 0;
   fill(nodes, i, tree, 0);
   return tree;
+}
+
+void match_spans(const std::vector<Node>& nodes, std::vector<int32_t>& ends) {
+  ends.assign(nodes.size(), -1);
+  std::vector<int32_t> open;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (is_span_start(nodes[i].kind)) {
+      open.push_back(static_cast<int32_t>(i));
+    } else if (is_span_end(nodes[i].kind) && !open.empty()) {
+      ends[static_cast<size_t>(open.back())] = static_cast<int32_t>(i);
+      open.pop_back();
+    }
+  }
 }
 
 std::vector<Line> split_lines(const std::vector<Piece>& tree) {

@@ -18,6 +18,7 @@ class GaijiNames {
   std::optional<std::string> replacement(const Node& gaiji) const;
   // The replacement, or the code as {h:XXXX} / {z:XXXX}.
   std::string text(const Node& gaiji) const;
+  void append_text(std::string& out, const Node& gaiji) const;
 };
 
 // {h:XXXX} or {z:XXXX}.

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "export/entry_html.h"
-#include "export/entry_text.h"
 #include "export/entry_tree.h"
+#include "export/json_text.h"
 
 namespace yomido::exporter {
 namespace {
@@ -13,10 +13,60 @@ void check_stream(FILE* out) {
   if (std::fflush(out) != 0 || std::ferror(out)) throw std::runtime_error("the output could not be written");
 }
 
-// Text that went wrong in a damaged book must not stop the line: invalid
-// UTF-8 is written as U+FFFD.
-std::string dumped(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+void append_number_field(std::string& out, std::string_view name, int64_t value) {
+  append_json_key(out, name);
+  append_json_number(out, value);
+}
+
+void append_string_field(std::string& out, std::string_view name, std::string_view value) {
+  append_json_key(out, name);
+  append_json_string(out, value);
+}
+
+void append_keys(std::string& out, const std::vector<std::string>& keys) {
+  append_json_key(out, "keys");
+  out += '[';
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) out += ',';
+    append_json_string(out, keys[i]);
+  }
+  out += ']';
+}
+
+void append_references(std::string& out, const std::vector<Reference>& references) {
+  append_json_key(out, "references");
+  out += '[';
+  for (size_t i = 0; i < references.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '{';
+    append_string_field(out, "text", references[i].text);
+    append_number_field(out, "position", references[i].position);
+    out += '}';
+  }
+  out += ']';
+}
+
+// The colour graphics and the sounds of the entry, in their order.
+void append_media(std::string& out, const std::vector<Node>& nodes) {
+  for (Node::Kind kind : {Node::Kind::color_graphic_start, Node::Kind::sound_start}) {
+    append_json_key(out, kind == Node::Kind::sound_start ? "sounds" : "graphics");
+    out += '[';
+    for (const Node& node : nodes) {
+      if (node.kind != kind) continue;
+      if (out.back() != '[') out += ',';
+      out += '{';
+      append_number_field(out, "type", node.type);
+      if (kind == Node::Kind::sound_start) {
+        append_number_field(out, "format", node.format);
+        append_number_field(out, "start", node.position);
+        append_number_field(out, "end", node.end);
+      } else {
+        append_number_field(out, "position", node.position);
+      }
+      out += '}';
+    }
+    out += ']';
+  }
 }
 
 }  // namespace
@@ -30,40 +80,50 @@ nlohmann::ordered_json book_json(const BookInfo& info, size_t entries) {
             {"entries", entries}}}};
 }
 
-nlohmann::ordered_json entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji) {
-  std::vector<Piece> tree = build_tree(entry.nodes);
-  nlohmann::ordered_json references = nlohmann::ordered_json::array();
-  for (const Reference& r : entry_references(tree, gaiji)) {
-    references.push_back({{"text", r.text}, {"position", r.position}});
-  }
-  nlohmann::ordered_json graphics = nlohmann::ordered_json::array();
-  nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
-  for (const Node& node : entry.nodes) {
-    if (node.kind == Node::Kind::color_graphic_start) {
-      graphics.push_back({{"type", node.type}, {"position", node.position}});
-    } else if (node.kind == Node::Kind::sound_start) {
-      sounds.push_back({{"type", node.type}, {"format", node.format}, {"start", node.position}, {"end", node.end}});
-    }
-  }
-  return {{"position", listed.position},
-          {"heading", listed.heading},
-          {"keys", listed.keys},
-          {"text", entry_plain_text(tree, gaiji)},
-          {"html", entry_html(tree, gaiji)},
-          {"references", references},
-          {"graphics", graphics},
-          {"sounds", sounds}};
+void append_entry_json(std::string& out, const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji,
+                       EntryScratch& scratch) {
+  match_spans(entry.nodes, scratch.ends);
+  scratch.text.clear();
+  append_plain_text(scratch.text, entry.nodes, gaiji);
+  scratch.html.clear();
+  append_entry_html(scratch.html, entry.nodes, scratch.ends, gaiji);
+  scratch.references.clear();
+  collect_references(entry.nodes, scratch.ends, gaiji, scratch.references);
+
+  out += '{';
+  append_number_field(out, "position", listed.position);
+  append_string_field(out, "heading", listed.heading);
+  append_keys(out, listed.keys);
+  append_string_field(out, "text", scratch.text);
+  append_string_field(out, "html", scratch.html);
+  append_references(out, scratch.references);
+  append_media(out, entry.nodes);
+  out += '}';
 }
 
-void JsonlWriter::write_line(const nlohmann::ordered_json& value) {
-  std::string line = dumped(value);
-  line += '\n';
+std::string entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji) {
+  std::string out;
+  EntryScratch scratch;
+  append_entry_json(out, listed, entry, gaiji, scratch);
+  return out;
+}
+
+void JsonlWriter::write_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), out_);
+  std::fputc('\n', out_);
 }
 
-void JsonlWriter::begin(const BookInfo& info, const EntryList& list) { write_line(book_json(info, list.size())); }
+void JsonlWriter::begin(const BookInfo& info, const EntryList& list) {
+  // Text that went wrong in a damaged book must not stop the line: invalid
+  // UTF-8 is written as U+FFFD.
+  write_line(book_json(info, list.size()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
 
-void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) { write_line(entry_json(listed, entry, gaiji_)); }
+void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) {
+  line_.clear();
+  append_entry_json(line_, listed, entry, gaiji_, scratch_);
+  write_line(line_);
+}
 
 void JsonlWriter::finish() { check_stream(out_); }
 

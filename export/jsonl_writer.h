@@ -3,16 +3,30 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "export/entry_text.h"
 #include "export/format_writer.h"
 #include "export/gaiji_names.h"
 
 namespace yomido::exporter {
 
-// The object of one entry.
-nlohmann::ordered_json entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji);
+// What an entry's line is made from, kept from one entry to the next so
+// that their buffers are reused.
+struct EntryScratch {
+  std::vector<int32_t> ends;
+  std::string text;
+  std::string html;
+  std::vector<Reference> references;
+};
+
+// The object of one entry, written straight into `out`.
+void append_entry_json(std::string& out, const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji,
+                       EntryScratch& scratch);
+std::string entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji);
 // The object of the first line.
 nlohmann::ordered_json book_json(const BookInfo& info, size_t entries);
 
@@ -24,9 +38,11 @@ class JsonlWriter : public FormatWriter {
   void finish() override;
 
  private:
-  void write_line(const nlohmann::ordered_json& value);
+  void write_line(const std::string& line);
   FILE* out_;
   const GaijiNames& gaiji_;
+  std::string line_;
+  EntryScratch scratch_;
 };
 
 // Plain text: each entry as the reader's text, a blank line between entries.

@@ -121,35 +121,47 @@ std::optional<std::string> convert_by_table(std::string_view utf8) {
   return out;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
+// Writes the UTF-8 form of a character of the Basic Multilingual Plane.
+char* write_utf8(char* to, uint16_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *to++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *to++ = static_cast<char>(0xC0 | (cp >> 6));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *to++ = static_cast<char>(0xE0 | (cp >> 12));
+    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return to;
 }
 
-// The conversion through the table, which is iconv's code by code; nullopt
-// when a code is not in it (iconv then converts the whole text).
-std::optional<std::string> convert_sjis_by_table(std::string_view sjis) {
-  std::string out;
-  out.reserve(sjis.size() * 3 / 2);
+// The conversion through the table, which is iconv's code by code,
+// appended to `out`; false when a code is not in it (iconv then converts
+// the whole text), with `out` as it was.
+bool append_sjis_by_table(std::string& out, std::string_view sjis) {
+  size_t start = out.size();
+  char buffer[768];  // at most three bytes of UTF-8 for each of Shift-JIS
+  char* to = buffer;
   for (size_t i = 0; i < sjis.size();) {
     auto lead = static_cast<uint8_t>(sjis[i]);
     bool two = (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0;
-    if (two && i + 1 >= sjis.size()) return std::nullopt;
-    uint16_t code = two ? static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1])) : lead;
-    uint16_t cp = CODE_POINT_OF[code];
-    if (cp == ABSENT) return std::nullopt;
-    append_utf8(out, cp);
+    uint16_t code = lead;
+    if (two && i + 1 < sjis.size()) code = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1]));
+    uint16_t cp = two && i + 1 >= sjis.size() ? ABSENT : CODE_POINT_OF[code];
+    if (cp == ABSENT) {
+      out.resize(start);
+      return false;
+    }
+    to = write_utf8(to, cp);
     i += two ? 2 : 1;
+    if (to > buffer + sizeof buffer - 6) {
+      out.append(buffer, to);
+      to = buffer;
+    }
   }
-  return out;
+  out.append(buffer, to);
+  return true;
 }
 
 }  // namespace
@@ -159,8 +171,13 @@ std::string utf8_to_sjis(std::string_view utf8) {
   return convert(utf8, "CP932", "UTF-8");
 }
 std::string sjis_to_utf8(std::string_view sjis) {
-  if (std::optional<std::string> converted = convert_sjis_by_table(sjis)) return *converted;
-  return convert(sjis, "UTF-8", "CP932");
+  std::string out;
+  append_sjis_as_utf8(out, sjis);
+  return out;
+}
+
+void append_sjis_as_utf8(std::string& out, std::string_view sjis) {
+  if (!append_sjis_by_table(out, sjis)) out += convert(sjis, "UTF-8", "CP932");
 }
 
 ExactConverter::ExactConverter(const std::string& to, const std::string& from)

@@ -12,6 +12,8 @@ namespace yomido {
 // Converts with iconv; a character that has no counterpart becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);
 std::string sjis_to_utf8(std::string_view sjis);
+// The same, appended to `out`.
+void append_sjis_as_utf8(std::string& out, std::string_view sjis);
 
 // Converts whole texts from one iconv code to another, all or nothing: a
 // text with any byte that is not valid, or any character that the target

@@ -130,10 +130,9 @@ void StructuredSink::sound_start(const SoundRef& sound) {
 
 void StructuredSink::flush_text() {
   if (sjis_.empty()) return;
-  std::string utf8 = sjis_to_utf8(sjis_);
+  if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
+  append_sjis_as_utf8(nodes_.back().text, sjis_);
   sjis_.clear();
-  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::text) nodes_.back().text += utf8;
-  else nodes_.push_back({.kind = Node::Kind::text, .text = std::move(utf8)});
 }
 
 void StructuredSink::push(Node node) {

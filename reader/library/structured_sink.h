@@ -18,7 +18,7 @@ struct Reader;
 
 class StructuredSink {
  public:
-  explicit StructuredSink(const Reader& r) : r_(r) {}
+  explicit StructuredSink(const Reader& r) : r_(r) { nodes_.reserve(32); }
 
   // The nodes gathered, with the open spans closed; the item's end.
   std::vector<Node> take_nodes();

@@ -31,7 +31,7 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
                  {.kind = Node::Kind::reference_end, .position = 2048},
                  kind(Node::Kind::line_break)};
   ListedEntry listed{4096, 100, "えき【駅】", {"えき", "駅"}};
-  ordered_json line = entry_json(listed, entry, GaijiNames{});
+  ordered_json line = ordered_json::parse(entry_json(listed, entry, GaijiNames{}));
   EXPECT_EQ(line.dump(), ordered_json::parse(R"({"position": 4096, "heading": "えき【駅】", "keys": ["えき", "駅"],
       "text": "<駅>\n写真発音→{h:A121}\n",
       "html": "<div><span class=\"keyword\">&lt;駅&gt;</span></div><div><span class=\"graphic\" data-type=\"4617\" data-position=\"8192\">写真</span><span class=\"sound\" data-position=\"10240\" data-end=\"12000\">発音</span><a href=\"#2048\">→<span class=\"gaiji\" data-code=\"h:A121\">{h:A121}</span></a></div>",

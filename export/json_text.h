@@ -1,0 +1,19 @@
+// JSON written straight into a text, for the lines the export streams out:
+// strings escaped as JSON wants them, invalid UTF-8 (text that went wrong
+// in a damaged book) written as U+FFFD.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace yomido::exporter {
+
+void append_json_string(std::string& out, std::string_view utf8);
+void append_json_number(std::string& out, int64_t value);
+
+// `,"name":` — or without the comma after an opening brace or bracket.
+// The name is written as it is: a name of the format, never book text.
+void append_json_key(std::string& out, std::string_view name);
+
+}  // namespace yomido::exporter
