@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace yomido::exporter {
 namespace {
@@ -11,19 +12,10 @@ constexpr int PREFIX_CLASS = 0x90;
 constexpr int SUFFIX_CLASS = 0x70;
 constexpr uint32_t BLOCK_BITS = 20;
 constexpr size_t KEY_BLOCK = size_t{1} << BLOCK_BITS;
-constexpr uint64_t EMPTY = ~uint64_t{0};
 
 bool has_class(const BookInfo& info, int index_class) {
   return std::any_of(info.indexes.begin(), info.indexes.end(), [&](int id) { return (id & 0xF0) == index_class; });
 }
-
-uint64_t fingerprint(int32_t position, std::string_view key) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return static_cast<uint64_t>(static_cast<uint32_t>(position)) << 32 | hash;
-}
-
-size_t slot_of(uint64_t value, size_t mask) { return static_cast<size_t>((value * 0x9E3779B97F4A7C15ull) >> 20) & mask; }
 
 }  // namespace
 
@@ -34,7 +26,7 @@ bool has_word_index(const BookInfo& info) {
 EntryList list_index_entries(Book& book, const IndexProblem& problem) {
   EntryList list;
   book.for_each_index_entry(
-      [&](const IndexEntry& e) { list.add(e.text, e.heading, e.key); },
+      [&](const IndexEntry& e) { list.add(e.text, e.key); },
       [&](int index, int32_t page, const Error& e) {
         ++list.unreadable_pages;
         char where[64];
@@ -46,40 +38,17 @@ EntryList list_index_entries(Book& book, const IndexProblem& problem) {
   return list;
 }
 
-std::string_view EntryList::key(const Record& r) const {
-  return std::string_view(blocks_[r.place >> BLOCK_BITS]).substr(r.place & (KEY_BLOCK - 1), r.size);
+std::string_view EntryList::key(Record r) const {
+  auto place = static_cast<uint32_t>(r);
+  const std::string& block = blocks_[place >> BLOCK_BITS];
+  size_t at = place & (KEY_BLOCK - 1);
+  size_t size = static_cast<unsigned char>(block[at]) << 8 | static_cast<unsigned char>(block[at + 1]);
+  return std::string_view(block).substr(at + 2, size);
 }
 
-// True when (position, key) was added before; else notes it.
-bool EntryList::seen(int32_t position, std::string_view key) {
-  if ((seen_count_ + 1) * 2 > seen_.size()) {
-    std::vector<uint64_t> old = std::move(seen_);
-    seen_.assign(old.empty() ? 4096 : old.size() * 2, EMPTY);
-    seen_count_ = 0;
-    for (uint64_t v : old) {
-      if (v == EMPTY) continue;
-      size_t mask = seen_.size() - 1;
-      size_t i = slot_of(v, mask);
-      while (seen_[i] != EMPTY) i = (i + 1) & mask;
-      seen_[i] = v;
-      ++seen_count_;
-    }
-  }
-  uint64_t value = fingerprint(position, key);
-  size_t mask = seen_.size() - 1;
-  for (size_t i = slot_of(value, mask);; i = (i + 1) & mask) {
-    if (seen_[i] == value) return true;
-    if (seen_[i] == EMPTY) {
-      seen_[i] = value;
-      ++seen_count_;
-      return false;
-    }
-  }
-}
-
-void EntryList::add(int32_t position, int32_t heading_position, std::string_view key) {
-  if (key.size() >= KEY_BLOCK || seen(position, key)) return;
-  if (blocks_.empty() || blocks_.back().size() + key.size() > KEY_BLOCK) {
+void EntryList::add(int32_t position, std::string_view key) {
+  if (key.size() > 0xFFFF) return;  // no index holds such a key
+  if (blocks_.empty() || blocks_.back().size() + key.size() + 2 > KEY_BLOCK) {
     // The place holds 12 bits of block: 4 GB of keys.
     if (blocks_.size() == size_t{1} << (32 - BLOCK_BITS)) throw std::runtime_error("the indexes hold too many keys");
     blocks_.emplace_back();
@@ -87,33 +56,49 @@ void EntryList::add(int32_t position, int32_t heading_position, std::string_view
   }
   std::string& block = blocks_.back();
   auto place = static_cast<uint32_t>((blocks_.size() - 1) << BLOCK_BITS | block.size());
-  records_.push_back({position, heading_position, place, static_cast<uint32_t>(key.size())});
+  records_.push_back(static_cast<uint64_t>(static_cast<uint32_t>(position) ^ 0x80000000u) << 32 | place);
+  block += static_cast<char>(key.size() >> 8);
+  block += static_cast<char>(key.size() & 0xFF);
   block += key;
 }
 
 void EntryList::finish() {
-  std::vector<uint64_t>().swap(seen_);
-  seen_count_ = 0;
   // Book order; an entry's keys in the order the indexes gave them.
-  std::sort(records_.begin(), records_.end(), [](const Record& a, const Record& b) {
-    return a.position != b.position ? a.position < b.position : a.place < b.place;
-  });
+  std::sort(records_.begin(), records_.end());
   starts_.clear();
   for (size_t i = 0; i < records_.size(); ++i) {
-    if (i == 0 || records_[i].position != records_[i - 1].position) starts_.push_back(static_cast<uint32_t>(i));
+    if (i == 0 || position_of(records_[i]) != position_of(records_[i - 1])) starts_.push_back(static_cast<uint32_t>(i));
   }
 }
 
 ListedEntry EntryList::at(size_t i) const {
+  size_t begin = starts_[i];
   size_t end = i + 1 < starts_.size() ? starts_[i + 1] : records_.size();
-  ListedEntry entry{records_[starts_[i]].position, records_[starts_[i]].heading_position, "", {}};
-  for (size_t r = starts_[i]; r < end; ++r) entry.keys.emplace_back(key(records_[r]));
+  // The keys lie in the order they came, not in book order: the next
+  // entries' keys are fetched while this one is written.
+  constexpr size_t AHEAD = 32;
+  for (size_t r = std::min(records_.size(), begin + AHEAD); r < std::min(records_.size(), end + AHEAD); ++r) {
+    auto place = static_cast<uint32_t>(records_[r]);
+    __builtin_prefetch(blocks_[place >> BLOCK_BITS].data() + (place & (KEY_BLOCK - 1)));
+  }
+  ListedEntry entry{position_of(records_[begin]), "", {}};
+  // A key met again for the entry is left out. A few keys are compared
+  // with each other; the many keys that a damaged index may give one
+  // position go through a set.
+  constexpr size_t FEW = 16;
+  std::unordered_set<std::string_view> seen;
+  for (size_t r = begin; r < end; ++r) {
+    std::string_view k = key(records_[r]);
+    bool repeated = end - begin > FEW ? !seen.insert(k).second
+                                      : std::find(entry.keys.begin(), entry.keys.end(), k) != entry.keys.end();
+    if (!repeated) entry.keys.emplace_back(k);
+  }
   return entry;
 }
 
 std::optional<size_t> EntryList::find(int32_t position) const {
   auto after = std::upper_bound(starts_.begin(), starts_.end(), position,
-                                [this](int32_t p, uint32_t start) { return p < records_[start].position; });
+                                [this](int32_t p, uint32_t start) { return p < position_of(records_[start]); });
   if (after == starts_.begin()) return std::nullopt;
   return static_cast<size_t>(after - starts_.begin() - 1);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,49 +15,43 @@ namespace yomido::exporter {
 
 struct ListedEntry {
   int32_t position = 0;          // the entry's text position
-  int32_t heading_position = 0;  // where its heading is stored
   std::string heading;           // the heading's text, UTF-8, once the entry is read
   std::vector<std::string> keys; // index words that reach it, as written, each once
 };
 
 // The entries in book order, kept compact (keys in blocks of text, each
-// record 16 bytes) so that a book of hundreds of thousands of entries
+// record 12 bytes) so that a book of hundreds of thousands of entries
 // stays small.
 class EntryList {
  public:
   size_t size() const { return starts_.size(); }
   bool empty() const { return starts_.empty(); }
-  int32_t position(size_t i) const { return records_[starts_[i]].position; }
+  int32_t position(size_t i) const { return position_of(records_[starts_[i]]); }
   // The entry i with its keys; its heading is left to the entry's text.
   ListedEntry at(size_t i) const;
   // The entry whose text holds `position`: the one starting there, else the
   // nearest one before it; nullopt when none does.
   std::optional<size_t> find(int32_t position) const;
 
-  // Building: the index entries in any order, a key met again for the
-  // same position dropped; then finish().
-  void add(int32_t position, int32_t heading_position, std::string_view key);
+  // Building: the index entries in any order, then finish(). A key met
+  // again for the same position is given once.
+  void add(int32_t position, std::string_view key);
   void finish();
 
   size_t unreadable_pages = 0;  // index pages that could not be read
 
  private:
-  struct Record {
-    int32_t position;
-    int32_t heading_position;
-    uint32_t place;  // block << 20 | offset of the key: the order of arrival too
-    uint32_t size;
-  };
-  std::string_view key(const Record& r) const;
-  bool seen(int32_t position, std::string_view key);
+  // A record: the position in the high half (its sign bit turned, so that
+  // records sort as their signed positions), the place of its key in the
+  // low half (block << 20 | offset: the order of arrival too).
+  using Record = uint64_t;
+  static int32_t position_of(Record r) { return static_cast<int32_t>(static_cast<uint32_t>(r >> 32) ^ 0x80000000u); }
+  std::string_view key(Record r) const;
 
-  // A deque and blocks grow without copying what they hold.
-  std::deque<Record> records_;
+  std::vector<Record> records_;
+  // Keys, each after its length in two bytes; blocks grow without copying.
   std::vector<std::string> blocks_;
   std::vector<uint32_t> starts_;  // the first record of each position
-  // (position, hash of the key) of the records so far, open addressing.
-  std::vector<uint64_t> seen_;
-  size_t seen_count_ = 0;
 };
 
 // Called with a message for each index page that cannot be read.

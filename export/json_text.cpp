@@ -61,24 +61,30 @@ void append_escape(std::string& out, unsigned char c) {
 
 void append_json_string(std::string& out, std::string_view utf8) {
   out += '"';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   size_t plain = 0;  // the start of the bytes not yet written
   for (size_t i = 0; i < utf8.size();) {
-    unsigned kind = BYTE_CLASS[static_cast<unsigned char>(utf8[i])];
+    unsigned c = bytes[i];
+    unsigned kind = BYTE_CLASS[c];
     if (kind == 0) {
       ++i;
       continue;
     }
-    size_t length = kind >= 2 && kind <= 4 ? sequence_length(utf8, i, kind) : 0;
+    // The common case first: a character of three bytes that needs none of
+    // the checks for overlong forms and surrogates.
+    bool plain_three = c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < utf8.size() && (bytes[i + 1] & 0xC0) == 0x80 &&
+                       (bytes[i + 2] & 0xC0) == 0x80;
+    size_t length = plain_three ? 3 : kind >= 2 && kind <= 4 ? sequence_length(utf8, i, kind) : 0;
     if (length > 0) {
       i += length;
       continue;
     }
-    out.append(utf8, plain, i - plain);
-    if (kind == 1) append_escape(out, static_cast<unsigned char>(utf8[i]));
+    out.append(utf8.data() + plain, i - plain);
+    if (kind == 1) append_escape(out, static_cast<unsigned char>(c));
     else out += REPLACEMENT;
     plain = ++i;
   }
-  out.append(utf8, plain);
+  out.append(utf8.data() + plain, utf8.size() - plain);
   out += '"';
 }
 

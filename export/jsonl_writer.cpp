@@ -108,24 +108,28 @@ std::string entry_json(const ListedEntry& listed, const Entry& entry, const Gaij
   return out;
 }
 
-void JsonlWriter::write_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fputc('\n', out_);
+void JsonlWriter::write_out() {
+  std::fwrite(lines_.data(), 1, lines_.size(), out_);
+  lines_.clear();
 }
 
 void JsonlWriter::begin(const BookInfo& info, const EntryList& list) {
   // Text that went wrong in a damaged book must not stop the line: invalid
   // UTF-8 is written as U+FFFD.
-  write_line(book_json(info, list.size()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  lines_ = book_json(info, list.size()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  lines_ += '\n';
 }
 
 void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) {
-  line_.clear();
-  append_entry_json(line_, listed, entry, gaiji_, scratch_);
-  write_line(line_);
+  append_entry_json(lines_, listed, entry, gaiji_, scratch_);
+  lines_ += '\n';
+  if (lines_.size() >= WRITE_SIZE) write_out();
 }
 
-void JsonlWriter::finish() { check_stream(out_); }
+void JsonlWriter::finish() {
+  write_out();
+  check_stream(out_);
+}
 
 void TextWriter::entry(const ListedEntry&, const Entry& entry) {
   std::string text = entry_plain_text(entry.nodes, gaiji_);

@@ -38,10 +38,12 @@ class JsonlWriter : public FormatWriter {
   void finish() override;
 
  private:
-  void write_line(const std::string& line);
+  // Lines go out in writes of about this size.
+  static constexpr size_t WRITE_SIZE = size_t{1} << 16;
+  void write_out();
   FILE* out_;
   const GaijiNames& gaiji_;
-  std::string line_;
+  std::string lines_;  // lines not yet written
   EntryScratch scratch_;
 };
 

@@ -176,6 +176,23 @@ std::string sjis_to_utf8(std::string_view sjis) {
   return out;
 }
 
+size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+  char buffer[768];
+  size_t done = 0;
+  while (done < count) {
+    char* to = buffer;
+    size_t end = std::min(count, done + sizeof buffer / 3);
+    for (; done < end; ++done) {
+      uint16_t cp = CODE_POINT_OF[codes[done]];
+      if (cp == ABSENT || codes[done] < 0x100) break;
+      to = write_utf8(to, cp);
+    }
+    out.append(buffer, to);
+    if (done < end) break;
+  }
+  return done;
+}
+
 void append_sjis_as_utf8(std::string& out, std::string_view sjis) {
   if (!append_sjis_by_table(out, sjis)) out += convert(sjis, "UTF-8", "CP932");
 }

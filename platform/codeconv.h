@@ -3,6 +3,9 @@
 
 #include <iconv.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,9 @@ std::string utf8_to_sjis(std::string_view utf8);
 std::string sjis_to_utf8(std::string_view sjis);
 // The same, appended to `out`.
 void append_sjis_as_utf8(std::string& out, std::string_view sjis);
+// Two-byte codes (lead byte high) appended as UTF-8 for as long as each
+// converts to one character, as iconv converts it; the count converted.
+size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);
 
 // Converts whole texts from one iconv code to another, all or nothing: a
 // text with any byte that is not valid, or any character that the target

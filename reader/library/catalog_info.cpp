@@ -46,6 +46,20 @@ uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 |
 }  // namespace
 
 std::string jis_text(std::string_view bytes) {
+  // Most texts are characters the conversion table holds: converted in one
+  // step. Any other goes through the Shift-JIS conversion as a whole.
+  constexpr size_t MOST_CODES = 128;
+  uint16_t codes[MOST_CODES];
+  size_t count = 0;
+  bool characters = bytes.size() / 2 <= MOST_CODES;
+  for (size_t i = 0; characters && i + 1 < bytes.size(); i += 2) {
+    auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
+    if (code == 0) break;
+    characters = is_jis_character(code);
+    if (characters) codes[count++] = jis_character_to_sjis(code);
+  }
+  std::string utf8;
+  if (characters && append_sjis_codes_as_utf8(utf8, codes, count) == count) return utf8;
   std::string sjis;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));

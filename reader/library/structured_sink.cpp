@@ -42,6 +42,30 @@ std::vector<Node> StructuredSink::take_nodes() {
 }
 
 size_t StructuredSink::characters(const unsigned char* p, size_t most) {
+  // After a code the conversion table lacks, the text goes on in Shift-JIS
+  // and is converted as one piece, as iconv converts it.
+  if (!sjis_.empty()) return characters_as_sjis(p, most);
+  constexpr size_t CHUNK = 256;
+  uint16_t codes[CHUNK];
+  size_t done = 0;
+  while (done < most) {
+    size_t n = 0;
+    for (; n < CHUNK && done + n < most; ++n) {
+      auto code = static_cast<uint16_t>(p[2 * (done + n)] << 8 | p[2 * (done + n) + 1]);
+      if (!is_jis_character(code)) break;
+      codes[n] = jis_character_to_sjis(code);
+    }
+    if (n == 0) break;
+    std::string& text = text_node();
+    size_t converted = append_sjis_codes_as_utf8(text, codes, n);
+    if (text.empty()) nodes_.pop_back();
+    done += converted;
+    if (converted < CHUNK) break;
+  }
+  return done;
+}
+
+size_t StructuredSink::characters_as_sjis(const unsigned char* p, size_t most) {
   size_t count = 0;
   for (; count < most; ++count, p += 2) {
     auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -51,6 +75,12 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
     sjis_ += static_cast<char>(sjis & 0xFF);
   }
   return count;
+}
+
+std::string& StructuredSink::text_node() {
+  flush_text();
+  if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
+  return nodes_.back().text;
 }
 
 bool StructuredSink::takes_runs() const { return !narrow_text(r_); }

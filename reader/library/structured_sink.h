@@ -85,6 +85,9 @@ class StructuredSink {
   void sound_end() { close(std::nullopt); }
 
  private:
+  size_t characters_as_sjis(const unsigned char* p, size_t most);
+  // The text node at the end, made when the last node is no text.
+  std::string& text_node();
   void flush_text();
   void push(Node node);
   void add_text(std::string_view utf8);
@@ -100,7 +103,7 @@ class StructuredSink {
 
   const Reader& r_;
   std::vector<Node> nodes_;
-  std::string sjis_;  // characters not yet converted
+  std::string sjis_;  // characters not yet converted: Shift-JIS
   // The spans open: the index of their start node, or -1 for a span that
   // gives no node (a font change).
   std::vector<long> open_;

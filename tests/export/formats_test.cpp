@@ -30,7 +30,7 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
                  {.kind = Node::Kind::gaiji, .code = 0xA121, .full_width = false},
                  {.kind = Node::Kind::reference_end, .position = 2048},
                  kind(Node::Kind::line_break)};
-  ListedEntry listed{4096, 100, "えき【駅】", {"えき", "駅"}};
+  ListedEntry listed{4096, "えき【駅】", {"えき", "駅"}};
   ordered_json line = ordered_json::parse(entry_json(listed, entry, GaijiNames{}));
   EXPECT_EQ(line.dump(), ordered_json::parse(R"({"position": 4096, "heading": "えき【駅】", "keys": ["えき", "駅"],
       "text": "<駅>\n写真発音→{h:A121}\n",
