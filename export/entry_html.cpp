@@ -1,6 +1,7 @@
 #include "export/entry_html.h"
 
 #include "export/entry_tree.h"
+#include "export/json_text.h"
 
 namespace yomido::exporter {
 namespace {
@@ -18,19 +19,37 @@ const char* attribute_tag(Node::Attribute attribute) {
   return "span";
 }
 
+// Where the HTML goes: as it is, or as the content of a JSON string.
+class HtmlOut {
+ public:
+  HtmlOut(std::string& out, bool json) : out_(out), json_(json) {}
+  void markup(std::string_view html) {
+    if (json_) append_json_markup(out_, html);
+    else out_ += html;
+  }
+  void number(int64_t value) { append_json_number(out_, value); }
+  void text(std::string_view utf8) {
+    if (json_) append_json_content(out_, utf8, true);
+    else append_html_escaped(out_, utf8);
+  }
+
+ private:
+  std::string& out_;
+  bool json_;
+};
+
 // One pass over the nodes. Lines end at the breaks outside every span;
 // inside a span a break is a <br> and the span's content stays in its line.
 class HtmlWriter {
  public:
-  HtmlWriter(std::string& out, const std::vector<Node>& nodes, const std::vector<int32_t>& ends,
-             const GaijiNames& gaiji)
+  HtmlWriter(HtmlOut out, const std::vector<Node>& nodes, const std::vector<int32_t>& ends, const GaijiNames& gaiji)
       : out_(out), nodes_(nodes), ends_(ends), gaiji_(gaiji) {}
 
   void write() {
     for (size_t i = 0; i < nodes_.size(); ++i) node(i);
     while (!open_.empty()) close_span();
     // A last line with nothing on it is left out, unless it is the only one.
-    if (line_open_) out_ += "</div>";
+    if (line_open_) out_.markup("</div>");
     else if (!lines_done_) empty_line();
   }
 
@@ -56,44 +75,55 @@ class HtmlWriter {
   void content(size_t i) {
     const Node& node = nodes_[i];
     switch (node.kind) {
-      case Node::Kind::text: append_html_escaped(out_, node.text); break;
+      case Node::Kind::text: out_.text(node.text); break;
       case Node::Kind::gaiji: gaiji(node); break;
-      case Node::Kind::line_break: out_ += "<br>"; break;
+      case Node::Kind::line_break: out_.markup("<br>"); break;
       case Node::Kind::attribute_start: {
         const char* tag = attribute_tag(node.attribute);
-        out_ += '<';
-        out_ += tag;
-        out_ += '>';
+        out_.markup("<");
+        out_.markup(tag);
+        out_.markup(">");
         opened(tag);
         break;
       }
       case Node::Kind::keyword_start:
-        out_ += "<span class=\"keyword\">";
+        out_.markup("<span class=\"keyword\">");
         opened("span");
         break;
       case Node::Kind::reference_start:
         if (ends_[i] < 0) {
-          out_ += "<span>";  // no target: no link
+          out_.markup("<span>");  // no target: no link
           opened("span");
         } else {
-          out_ += "<a href=\"#";
-          out_ += std::to_string(nodes_[static_cast<size_t>(ends_[i])].position);
-          out_ += "\">";
+          out_.markup("<a href=\"#");
+          out_.number(nodes_[static_cast<size_t>(ends_[i])].position);
+          out_.markup("\">");
           opened("a");
         }
         break;
       case Node::Kind::figure:
-        out_ += "<span class=\"figure\" data-position=\"" + std::to_string(node.position) + "\" data-width=\"" +
-                std::to_string(node.width) + "\" data-height=\"" + std::to_string(node.height) + "\"></span>";
+        out_.markup("<span class=\"figure\" data-position=\"");
+        out_.number(node.position);
+        out_.markup("\" data-width=\"");
+        out_.number(node.width);
+        out_.markup("\" data-height=\"");
+        out_.number(node.height);
+        out_.markup("\"></span>");
         break;
       case Node::Kind::color_graphic_start:
-        out_ += "<span class=\"graphic\" data-type=\"" + std::to_string(node.type) + "\" data-position=\"" +
-                std::to_string(node.position) + "\">";
+        out_.markup("<span class=\"graphic\" data-type=\"");
+        out_.number(node.type);
+        out_.markup("\" data-position=\"");
+        out_.number(node.position);
+        out_.markup("\">");
         opened("span");
         break;
       case Node::Kind::sound_start:
-        out_ += "<span class=\"sound\" data-position=\"" + std::to_string(node.position) + "\" data-end=\"" +
-                std::to_string(node.end) + "\">";
+        out_.markup("<span class=\"sound\" data-position=\"");
+        out_.number(node.position);
+        out_.markup("\" data-end=\"");
+        out_.number(node.end);
+        out_.markup("\">");
         opened("span");
         break;
       default: break;  // an indent inside a span
@@ -102,48 +132,48 @@ class HtmlWriter {
 
   void gaiji(const Node& node) {
     if (auto text = gaiji_.replacement(node)) {
-      append_html_escaped(out_, *text);
+      out_.text(*text);
       return;
     }
     std::string code = gaiji_code_text(node.code, node.full_width);
-    out_ += "<span class=\"gaiji\" data-code=\"" + code.substr(1, code.size() - 2) + "\">" + code + "</span>";
+    out_.markup("<span class=\"gaiji\" data-code=\"" + code.substr(1, code.size() - 2) + "\">" + code + "</span>");
   }
 
   // A span's opening tag was written: its closing tag is `tag`.
   void opened(const char* tag) { open_.push_back(tag); }
 
   void close_span() {
-    out_ += "</";
-    out_ += open_.back();
-    out_ += '>';
+    out_.markup("</");
+    out_.markup(open_.back());
+    out_.markup(">");
     open_.pop_back();
   }
 
   void begin_line() {
     if (indent_ > 0) {
-      out_ += "<div style=\"margin-left:";
-      out_ += std::to_string(indent_);
-      out_ += "em\">";
+      out_.markup("<div style=\"margin-left:");
+      out_.number(indent_);
+      out_.markup("em\">");
     } else {
-      out_ += "<div>";
+      out_.markup("<div>");
     }
     line_open_ = true;
   }
 
   void empty_line() {
     begin_line();
-    out_ += "<br></div>";
+    out_.markup("<br></div>");
   }
 
   void end_line() {
-    if (line_open_) out_ += "</div>";
+    if (line_open_) out_.markup("</div>");
     else empty_line();
     line_open_ = false;
     lines_done_ = true;
     indent_ = margin_;
   }
 
-  std::string& out_;
+  HtmlOut out_;
   const std::vector<Node>& nodes_;
   const std::vector<int32_t>& ends_;
   const GaijiNames& gaiji_;
@@ -175,8 +205,8 @@ void append_html_escaped(std::string& out, std::string_view text) {
 }
 
 void append_entry_html(std::string& out, const std::vector<Node>& nodes, const std::vector<int32_t>& ends,
-                       const GaijiNames& gaiji) {
-  HtmlWriter(out, nodes, ends, gaiji).write();
+                       const GaijiNames& gaiji, bool as_json) {
+  HtmlWriter(HtmlOut(out, as_json), nodes, ends, gaiji).write();
 }
 
 std::string entry_html(const std::vector<Node>& nodes, const GaijiNames& gaiji) {

@@ -12,9 +12,10 @@
 
 namespace yomido::exporter {
 
-// `ends` as match_spans gives them for the nodes.
+// `ends` as match_spans gives them for the nodes; `as_json` writes the
+// HTML escaped as the content of a JSON string.
 void append_entry_html(std::string& out, const std::vector<Node>& nodes, const std::vector<int32_t>& ends,
-                       const GaijiNames& gaiji);
+                       const GaijiNames& gaiji, bool as_json = false);
 std::string entry_html(const std::vector<Node>& nodes, const GaijiNames& gaiji);
 
 // Text with &, <, > and " escaped.

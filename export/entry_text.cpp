@@ -1,6 +1,7 @@
 #include "export/entry_text.h"
 
 #include "export/entry_tree.h"
+#include "export/json_text.h"
 
 namespace yomido::exporter {
 namespace {
@@ -31,12 +32,18 @@ std::string first_line_text(const std::vector<Node>& nodes, const GaijiNames& ga
 
 }  // namespace
 
-void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji, bool as_json) {
   for (const Node& node : nodes) {
     switch (node.kind) {
-      case Node::Kind::text: out += node.text; break;
-      case Node::Kind::gaiji: gaiji.append_text(out, node); break;
-      case Node::Kind::line_break: out += '\n'; break;
+      case Node::Kind::text:
+        if (as_json) append_json_content(out, node.text);
+        else out += node.text;
+        break;
+      case Node::Kind::gaiji:
+        if (as_json) append_json_content(out, gaiji.text(node));
+        else gaiji.append_text(out, node);
+        break;
+      case Node::Kind::line_break: out += as_json ? "\\n" : "\n"; break;
       default: break;
     }
   }

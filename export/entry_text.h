@@ -12,8 +12,10 @@
 namespace yomido::exporter {
 
 // Line breaks as "\n", gaiji through `gaiji`, references as their text:
-// the library's plain_text, with the gaiji names of the export.
-void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji);
+// the library's plain_text, with the gaiji names of the export. `as_json`
+// writes it escaped as the content of a JSON string.
+void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji,
+                       bool as_json = false);
 std::string entry_plain_text(const std::vector<Node>& nodes, const GaijiNames& gaiji);
 
 struct Reference {

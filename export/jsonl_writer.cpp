@@ -83,10 +83,6 @@ nlohmann::ordered_json book_json(const BookInfo& info, size_t entries) {
 void append_entry_json(std::string& out, const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji,
                        EntryScratch& scratch) {
   match_spans(entry.nodes, scratch.ends);
-  scratch.text.clear();
-  append_plain_text(scratch.text, entry.nodes, gaiji);
-  scratch.html.clear();
-  append_entry_html(scratch.html, entry.nodes, scratch.ends, gaiji);
   scratch.references.clear();
   collect_references(entry.nodes, scratch.ends, gaiji, scratch.references);
 
@@ -94,8 +90,15 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   append_number_field(out, "position", listed.position);
   append_string_field(out, "heading", listed.heading);
   append_keys(out, listed.keys);
-  append_string_field(out, "text", scratch.text);
-  append_string_field(out, "html", scratch.html);
+  // Text and HTML are written escaped as they are made.
+  append_json_key(out, "text");
+  out += '"';
+  append_plain_text(out, entry.nodes, gaiji, true);
+  out += '"';
+  append_json_key(out, "html");
+  out += '"';
+  append_entry_html(out, entry.nodes, scratch.ends, gaiji, true);
+  out += '"';
   append_references(out, scratch.references);
   append_media(out, entry.nodes);
   out += '}';

@@ -18,8 +18,6 @@ namespace yomido::exporter {
 // that their buffers are reused.
 struct EntryScratch {
   std::vector<int32_t> ends;
-  std::string text;
-  std::string html;
   std::vector<Reference> references;
 };
 
