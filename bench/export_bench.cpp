@@ -1,8 +1,8 @@
 // yomido-export on the large book as a whole process: the book exported to
 // JSON Lines against the same entries rendered once through the reader
 // ("--" with every entry's position, in UTF-8 as the export writes), at
-// half and at full size, with the peak memory of each. Each process runs
-// YOMIDO_BENCH_RUNS times (default 3) and the median counts.
+// half and at full size, with the peak memory of each. The two run in
+// turn YOMIDO_BENCH_RUNS times (default 5) and the medians count.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,13 +69,11 @@ Run run(const std::vector<std::string>& command, const std::vector<std::string>&
   return result;
 }
 
-// The median time of several runs, and the largest peak.
-Run measured(int runs, const std::vector<std::string>& command, const std::vector<std::string>& env,
-             const std::string& in, const std::string& out) {
+// The median of the times, and the largest peak.
+Run summary(const std::vector<Run>& runs) {
   std::vector<double> times;
   Run worst;
-  for (int i = 0; i < runs; ++i) {
-    Run r = run(command, env, in, out);
+  for (const Run& r : runs) {
     times.push_back(r.seconds);
     worst.max_rss_kb = std::max(worst.max_rss_kb, r.max_rss_kb);
   }
@@ -107,16 +105,19 @@ Size measure_size(size_t entries, int runs) {
     std::ofstream batch(items, std::ios::binary);
     for (const auto& word : yomido::bench::read_book_words(book)) batch << word.text << "\n";
   }
-  Size size{entries, {}, {}};
   std::string jsonl = WORK_DIR + "/export-" + std::to_string(entries) + ".jsonl";
-  size.exported = measured(runs, {EXPORTER, book + "/"}, {}, "/dev/null", jsonl);
+  // The two in turn, so that the machine's load weighs on both alike.
+  std::vector<Run> exported, rendered;
+  for (int i = 0; i < runs; ++i) {
+    exported.push_back(run({EXPORTER, book + "/"}, {}, "/dev/null", jsonl));
+    rendered.push_back(run({READER, "--"}, {"CDDRIVE=" + book + "/", "CDCODE=UTF-8"}, items,
+                           WORK_DIR + "/export-rendered.out"));
+  }
   if (lines_of(jsonl) != entries + 1) {
     std::fprintf(stderr, "bench_export: %s holds %zu lines, not %zu\n", jsonl.c_str(), lines_of(jsonl), entries + 1);
     std::exit(1);
   }
-  size.rendered = measured(runs, {READER, "--"}, {"CDDRIVE=" + book + "/", "CDCODE=UTF-8"}, items,
-                           WORK_DIR + "/export-rendered.out");
-  return size;
+  return {entries, summary(exported), summary(rendered)};
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ Size measure_size(size_t entries, int runs) {
 int main() {
   std::filesystem::create_directories(WORK_DIR);
   const char* v = std::getenv("YOMIDO_BENCH_RUNS");
-  int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 3;
+  int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 5;
   Size half = measure_size(yomido::bench::LARGE_BOOK_ENTRIES / 2, runs);
   Size full = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, runs);
 

@@ -105,10 +105,11 @@ void append_json_content(std::string& out, std::string_view utf8, bool html) {
 }
 
 void append_json_markup(std::string& out, std::string_view ascii) {
-  for (char c : ascii) {
-    if (c == '"') out += '\\';
-    out += c;
+  for (size_t quote; (quote = ascii.find('"')) != std::string_view::npos; ascii.remove_prefix(quote + 1)) {
+    out.append(ascii.data(), quote);
+    out += "\\\"";
   }
+  out += ascii;
 }
 
 void append_json_number(std::string& out, int64_t value) {

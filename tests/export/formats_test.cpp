@@ -5,6 +5,7 @@
 
 #include "export/entry_html.h"
 #include "export/export_book.h"
+#include "export/json_text.h"
 #include "export/jsonl_writer.h"
 #include "export/progress.h"
 
@@ -62,6 +63,42 @@ TEST(EntryHtml, LinesMarginsAndStrayCodes) {
        "<div><sub>2<br>3</sub></div>"},
   };
   for (const Case& c : cases) EXPECT_EQ(entry_html(c.nodes, GaijiNames{}), c.html);
+}
+
+// The JSON Lines are written without a JSON library: each string must
+// parse back to its text, with what a damaged book may hold made safe.
+TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
+  struct Case {
+    std::string text;
+    std::string json;       // as written
+    std::string html_json;  // as written for HTML text
+  };
+  const std::vector<Case> cases = {
+      {"", R"("")", R"("")"},
+      {"a\"b\\c", R"("a\"b\\c")", R"("a&quot;b\\c")"},
+      {"<&>", R"("<&>")", R"("&lt;&amp;&gt;")"},
+      {std::string("\n\t\x01\x1f\0", 5), R"("\n\t\u0001\u001f\u0000")", R"("\n\t\u0001\u001f\u0000")"},
+      {"é語𠀋", "\"é語𠀋\"", "\"é語𠀋\""},
+      // A lone tail, a cut sequence, an overlong form, a surrogate, a code
+      // past U+10FFFF: each byte that begins no character becomes U+FFFD.
+      {"a\x80" "b", "\"a\uFFFDb\"", ""},
+      {"\xE8\xAA", "\"\uFFFD\uFFFD\"", ""},
+      {"\xC0\xAF", "\"\uFFFD\uFFFD\"", ""},
+      {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\"", ""},
+      {"\xF4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string json;
+    append_json_string(json, c.text);
+    EXPECT_EQ(json, c.json) << c.json;
+    if (c.json.find("\uFFFD") == std::string::npos) {
+      EXPECT_EQ(ordered_json::parse(json).get<std::string>(), c.text);
+    }
+    if (c.html_json.empty()) continue;
+    std::string html = "\"";
+    append_json_content(html, c.text, true);
+    EXPECT_EQ(html + "\"", c.html_json) << c.html_json;
+  }
 }
 
 TEST(ArchiveName, PlainDirectoryNamesOnly) {
