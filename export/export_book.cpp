@@ -7,6 +7,7 @@
 
 #include "export/entry_list.h"
 #include "export/entry_text.h"
+#include "export/formatted_chunks.h"
 #include "export/gaiji_names.h"
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
@@ -48,7 +49,7 @@ std::string skipped_line(size_t entries, size_t pages) {
   return line;
 }
 
-Book open_book(const Options& options) {
+Disc open_disc(const Options& options) {
   Disc disc = [&] {
     try {
       return Disc::open(options.drive);
@@ -60,9 +61,7 @@ Book open_book(const Options& options) {
     throw Failure(options.drive + ": no book " + std::to_string(options.book) + " (the disc has " +
                   plural(disc.books().size(), "book", "books") + ")");
   }
-  Book book = disc.book(options.book);
-  if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
-  return book;
+  return disc;
 }
 
 // The book's gaiji map: the one --gaiji-map names, else one found where
@@ -99,9 +98,57 @@ std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, 
   return nullptr;
 }
 
+// The entries one by one through the writer. Returns how many were skipped.
+size_t write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji, FormatWriter& writer,
+                     Messages& messages, Progress& progress) {
+  size_t skipped = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    ListedEntry listed = list.at(i);
+    try {
+      Entry entry = book.entry(listed.position);
+      listed.heading = entry_heading(entry.nodes, gaiji);
+      writer.entry(listed, entry);
+    } catch (const Error& e) {
+      ++skipped;
+      messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
+    }
+    progress.advance();
+  }
+  return skipped;
+}
+
+// The same for a writer that formats its entries apart: formatted by
+// threads each with a book of its own (with the gaiji map the first one
+// chose, whose problems were told already), written in order here.
+size_t write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
+                               const GaijiNames& gaiji, FormatWriter& writer, Messages& messages,
+                               Progress& progress) {
+  std::vector<Book> more;
+  for (size_t i = 1; i < formatting_threads(); ++i) {
+    more.push_back(disc.book(options.book));
+    more.back().find_gaiji_map(options.gaiji_map);
+  }
+  std::vector<EntryFormatting> formattings;
+  formattings.push_back({&book, writer.formatter()});
+  for (Book& b : more) formattings.push_back({&b, writer.formatter()});
+  FormattedChunks chunks(std::move(formattings), list, gaiji);
+  size_t skipped = 0;
+  for (FormattedChunk chunk; chunks.next(chunk);) {
+    for (const auto& [position, why] : chunk.skipped) {
+      messages.say("entry at position " + std::to_string(position) + ": " + why + " (skipped)");
+    }
+    skipped += chunk.skipped.size();
+    writer.write_formatted(chunk.text);
+    for (size_t i = 0; i < chunk.entries; ++i) progress.advance();
+  }
+  return skipped;
+}
+
 int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
   GaijiNames gaiji;
-  Book book = open_book(options);
+  Disc disc = open_disc(options);
+  Book book = disc.book(options.book);
+  if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
   use_gaiji_map(book, options.gaiji_map, messages);
   EntryList list = list_index_entries(book, [&](const std::string& message) { messages.say(message + " (skipped)"); });
   if (list.empty() && list.unreadable_pages > 0) {
@@ -116,20 +163,10 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
 
   Progress progress(err, list.size());
   messages.watch(&progress);
-  size_t skipped = 0;
   writer->begin(book.info(), list);
-  for (size_t i = 0; i < list.size(); ++i) {
-    ListedEntry listed = list.at(i);
-    try {
-      Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
-      writer->entry(listed, entry);
-    } catch (const Error& e) {
-      ++skipped;
-      messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
-    }
-    progress.advance();
-  }
+  size_t skipped = writer->formatter()
+                       ? write_formatted_entries(book, disc, options, list, gaiji, *writer, messages, progress)
+                       : write_entries(book, list, gaiji, *writer, messages, progress);
   if (skipped > 0 && skipped == list.size()) throw Failure(book.info().title + ": no entry of the book could be read");
   writer->finish();
   if (file) file->commit();

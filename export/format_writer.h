@@ -2,10 +2,21 @@
 // book order, and an end that makes the output complete.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "export/entry_list.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
+
+// Makes the text that a writer writes for an entry from the entry alone;
+// each thread that formats has one of its own.
+class EntryFormatter {
+ public:
+  virtual ~EntryFormatter() = default;
+  virtual void format(const ListedEntry& listed, const Entry& entry, std::string& out) = 0;
+};
 
 class FormatWriter {
  public:
@@ -14,6 +25,12 @@ class FormatWriter {
   virtual void entry(const ListedEntry& listed, const Entry& entry) = 0;
   // Throws std::runtime_error when the output could not be written whole.
   virtual void finish() = 0;
+
+  // A writer whose entries are text made from each entry alone gives
+  // formatters for it, and takes the formatted text of the entries, in
+  // their order, in place of entry().
+  virtual std::unique_ptr<EntryFormatter> formatter() const { return nullptr; }
+  virtual void write_formatted(const std::string& /*text*/) {}
 };
 
 }  // namespace yomido::exporter

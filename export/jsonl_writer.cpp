@@ -111,6 +111,11 @@ std::string entry_json(const ListedEntry& listed, const Entry& entry, const Gaij
   return out;
 }
 
+void JsonlFormatter::format(const ListedEntry& listed, const Entry& entry, std::string& out) {
+  append_entry_json(out, listed, entry, gaiji_, scratch_);
+  out += '\n';
+}
+
 void JsonlWriter::write_out() {
   std::fwrite(lines_.data(), 1, lines_.size(), out_);
   lines_.clear();
@@ -124,9 +129,17 @@ void JsonlWriter::begin(const BookInfo& info, const EntryList& list) {
 }
 
 void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) {
-  append_entry_json(lines_, listed, entry, gaiji_, scratch_);
-  lines_ += '\n';
+  formatter_.format(listed, entry, lines_);
   if (lines_.size() >= WRITE_SIZE) write_out();
+}
+
+void JsonlWriter::write_formatted(const std::string& text) {
+  if (lines_.size() + text.size() < WRITE_SIZE) {
+    lines_ += text;
+    return;
+  }
+  write_out();
+  std::fwrite(text.data(), 1, text.size(), out_);
 }
 
 void JsonlWriter::finish() {
@@ -134,12 +147,24 @@ void JsonlWriter::finish() {
   check_stream(out_);
 }
 
-void TextWriter::entry(const ListedEntry&, const Entry& entry) {
-  std::string text = entry_plain_text(entry.nodes, gaiji_);
-  if (text.empty() || text.back() != '\n') text += '\n';
-  if (!first_) std::fputc('\n', out_);
-  first_ = false;
-  std::fwrite(text.data(), 1, text.size(), out_);
+void TextFormatter::format(const ListedEntry&, const Entry& entry, std::string& out) {
+  out += '\n';
+  size_t start = out.size();
+  append_plain_text(out, entry.nodes, gaiji_);
+  if (out.size() == start || out.back() != '\n') out += '\n';
+}
+
+void TextWriter::entry(const ListedEntry& listed, const Entry& entry) {
+  text_.clear();
+  formatter_.format(listed, entry, text_);
+  write_formatted(text_);
+}
+
+void TextWriter::write_formatted(const std::string& text) {
+  // The first entry written has no blank line before it.
+  size_t skip = first_ && !text.empty() ? 1 : 0;
+  if (!text.empty()) first_ = false;
+  std::fwrite(text.data() + skip, 1, text.size() - skip, out_);
 }
 
 void TextWriter::finish() { check_stream(out_); }

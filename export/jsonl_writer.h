@@ -28,12 +28,24 @@ std::string entry_json(const ListedEntry& listed, const Entry& entry, const Gaij
 // The object of the first line.
 nlohmann::ordered_json book_json(const BookInfo& info, size_t entries);
 
+class JsonlFormatter : public EntryFormatter {
+ public:
+  explicit JsonlFormatter(const GaijiNames& gaiji) : gaiji_(gaiji) {}
+  void format(const ListedEntry& listed, const Entry& entry, std::string& out) override;
+
+ private:
+  const GaijiNames& gaiji_;
+  EntryScratch scratch_;
+};
+
 class JsonlWriter : public FormatWriter {
  public:
-  JsonlWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji) {}
+  JsonlWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji), formatter_(gaiji) {}
   void begin(const BookInfo& info, const EntryList& list) override;
   void entry(const ListedEntry& listed, const Entry& entry) override;
   void finish() override;
+  std::unique_ptr<EntryFormatter> formatter() const override { return std::make_unique<JsonlFormatter>(gaiji_); }
+  void write_formatted(const std::string& text) override;
 
  private:
   // Lines go out in writes of about this size.
@@ -41,21 +53,36 @@ class JsonlWriter : public FormatWriter {
   void write_out();
   FILE* out_;
   const GaijiNames& gaiji_;
+  JsonlFormatter formatter_;
   std::string lines_;  // lines not yet written
-  EntryScratch scratch_;
+};
+
+// Each entry as the reader's plain text, a blank line before every entry
+// but the first.
+class TextFormatter : public EntryFormatter {
+ public:
+  explicit TextFormatter(const GaijiNames& gaiji) : gaiji_(gaiji) {}
+  void format(const ListedEntry& listed, const Entry& entry, std::string& out) override;
+
+ private:
+  const GaijiNames& gaiji_;
 };
 
 // Plain text: each entry as the reader's text, a blank line between entries.
 class TextWriter : public FormatWriter {
  public:
-  TextWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji) {}
+  TextWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji), formatter_(gaiji) {}
   void begin(const BookInfo&, const EntryList&) override {}
   void entry(const ListedEntry& listed, const Entry& entry) override;
   void finish() override;
+  std::unique_ptr<EntryFormatter> formatter() const override { return std::make_unique<TextFormatter>(gaiji_); }
+  void write_formatted(const std::string& text) override;
 
  private:
   FILE* out_;
   const GaijiNames& gaiji_;
+  TextFormatter formatter_;
+  std::string text_;
   bool first_ = true;
 };
 
