@@ -2,7 +2,8 @@
 // the same run:
 //  - a batch of 10,000 keyword searches through "--" in one process, against
 //    the same batch read with one system call per byte or word;
-//  - one search as a whole process, against /bin/true;
+//  - one search as a whole process, and one that ends in an error, against
+//    /bin/true;
 //  - whole items rendered, in bytes of output per second, against the same
 //    items read with one system call per byte or word;
 //  - the peak memory of the batch.
@@ -229,14 +230,23 @@ int main() {
   // One search as a whole process, taken in turn with /bin/true.
   const BookWord& word = words[words.size() / 3];
   const std::string word_utf8 = yomido::sjis_to_utf8(word.kanji);
-  std::vector<double> one, one_utf8, truth, one_cpu, truth_cpu;
+  // An error ends the command by an exception: the first one thrown in a
+  // process finds the unwinder's tables (a position past the book: error 9).
+  const std::string past_the_book = std::to_string(0x7FFFFFFF);
+  std::vector<double> one, one_utf8, one_error, truth, one_cpu, truth_cpu;
   long true_rss = 0;
   for (int i = 0; i < process_runs; ++i) {
     Run t = run("/bin/true", {}, empty, empty);
     Run s = run(READER, {word.kanji}, empty, empty);
     Run u = run(READER, {word_utf8}, empty, empty, empty, "UTF-8");
+    Run e = run(READER, {past_the_book}, empty, empty);
     check(s, "one search");
     check(u, "one search in UTF-8");
+    if (!WIFEXITED(e.status) || WEXITSTATUS(e.status) != 1) {
+      std::fprintf(stderr, "bench_search: the error did not end with status 1 (status %d)\n", e.status);
+      return 1;
+    }
+    one_error.push_back(e.seconds);
     truth.push_back(t.seconds);
     one.push_back(s.seconds);
     truth_cpu.push_back(t.cpu);
@@ -268,6 +278,8 @@ int main() {
                   fixed(median(one_cpu) / median(truth_cpu), 2) + "x", ""});
   rows.push_back({"  the same in UTF-8 (CDCODE)", fixed(one_search_utf8 * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search_utf8 / start_true, 2) + "x", "< 3x"});
+  rows.push_back({"  an error (error 9)", fixed(median(one_error) * 1e3, 3) + " ms",
+                  fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(median(one_error) / start_true, 2) + "x", ""});
   rows.push_back({"rendering whole items (" + std::to_string(ITEMS) + ")", fixed(rate / 1e6, 1) + " MB/s",
                   fixed(slow_rate / 1e6, 1) + " MB/s, one call per read", fixed(rate / slow_rate, 1) + "x faster",
                   ""});

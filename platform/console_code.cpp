@@ -114,6 +114,15 @@ CodeChoice choose_code(const char* cdcode, const char* lc_all, const char* lc_ct
   return choice;
 }
 
+// Asked with the locale in use: a statically linked C library's
+// nl_langinfo_l answers for the thread's locale, not for the one it is given.
+std::string locale_codeset(locale_t locale) {
+  locale_t previous = uselocale(locale);
+  std::string codeset = nl_langinfo(CODESET);
+  uselocale(previous);
+  return codeset;
+}
+
 CodeChoice choose_code_from_environment() {
   const char* cdcode = std::getenv("CDCODE");
   const char* lc_all = std::getenv("LC_ALL");
@@ -132,7 +141,7 @@ CodeChoice choose_code_from_environment() {
   }
   if (!locale || std::string_view(locale).find('.') != std::string_view::npos) return choice;
   if (locale_t loc = newlocale(LC_CTYPE_MASK, locale, static_cast<locale_t>(0))) {
-    choice.name = iconv_name(code_of_locale_name(std::string(".") + nl_langinfo_l(CODESET, loc)));
+    choice.name = iconv_name(code_of_locale_name("." + locale_codeset(loc)));
     freelocale(loc);
   }
   return choice;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ bool code_is_known(const std::string& name);
 // "ja_JP.UTF-8" or "ja_JP.eucJP") names, when that is UTF-8 or EUC-JP:
 // "UTF-8" or "EUC-JP"; otherwise "" (Shift-JIS).
 std::string code_of_locale_name(std::string_view locale);
+
+// The code (CODESET) that a locale defines, as the C library names it.
+std::string locale_codeset(locale_t locale);
 
 // The iconv name under which a code is converted: EUC-JP becomes EUC-JP-MS,
 // its Microsoft form, which maps every character of CP932's JIS X 0208 rows

@@ -1,7 +1,6 @@
 #include "platform/line_editor.h"
 
 #include <histedit.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -36,10 +35,7 @@ std::string code_family(const std::string& iconv_code) {
   return family.empty() ? iconv_code : family;
 }
 
-std::string locale_code_family(locale_t locale) {
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  return code_family(codeset);
-}
+std::string locale_code_family(locale_t locale) { return code_family(locale_codeset(locale)); }
 
 // The user's own locale when its code is the console's, else a common locale
 // of that code; null when there is none.

@@ -82,6 +82,23 @@ TEST(ConsoleCode, LocaleGivesTheDefault) {
   }
 }
 
+TEST(ConsoleCode, LocaleNameWithoutItsCodeTakesTheCodeItDefines) {
+  // A UTF-8 locale installed under a name that tells no code ("LOCPATH"
+  // adds a place to look for locales). The C library's newlocale keeps the
+  // list of places it makes from LOCPATH, which the leak check of the
+  // sanitizer builds would report.
+  const std::string ctype = read_file("/usr/lib/locale/C.utf8/LC_CTYPE");
+  if (ctype.empty()) GTEST_SKIP() << "no C.utf8 locale";
+  TempDir locales;
+  locales.write("yomido/LC_CTYPE", ctype);
+  std::string sjis = run({yomido_path(), {"-A", sj("-?あ")}}).out;
+  RunResult r = run({yomido_path(),
+                     {"-A", "-?あ"},
+                     {{"LOCPATH", locales.path()}, {"LANG", "yomido"}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+  EXPECT_EQ(r.out, in_code(Code::utf8, sjis));
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(ConsoleCode, UnknownCodeIsNamedOnceAndShiftJisIsUsed) {
   std::string sjis_report = run({yomido_path(), {"-A"}}).out;
   struct Case {
