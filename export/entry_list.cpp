@@ -12,6 +12,8 @@ constexpr int PREFIX_CLASS = 0x90;
 constexpr int SUFFIX_CLASS = 0x70;
 constexpr uint32_t BLOCK_BITS = 20;
 constexpr size_t KEY_BLOCK = size_t{1} << BLOCK_BITS;
+// A key's length is a byte before it; this byte says two bytes follow.
+constexpr size_t LONG_KEY = 0xFF;
 
 bool has_class(const BookInfo& info, int index_class) {
   return std::any_of(info.indexes.begin(), info.indexes.end(), [&](int id) { return (id & 0xF0) == index_class; });
@@ -42,13 +44,17 @@ std::string_view EntryList::key(Record r) const {
   auto place = static_cast<uint32_t>(r);
   const std::string& block = blocks_[place >> BLOCK_BITS];
   size_t at = place & (KEY_BLOCK - 1);
-  size_t size = static_cast<unsigned char>(block[at]) << 8 | static_cast<unsigned char>(block[at + 1]);
-  return std::string_view(block).substr(at + 2, size);
+  size_t size = static_cast<unsigned char>(block[at++]);
+  if (size == LONG_KEY) {
+    size = static_cast<unsigned char>(block[at]) << 8 | static_cast<unsigned char>(block[at + 1]);
+    at += 2;
+  }
+  return std::string_view(block).substr(at, size);
 }
 
 void EntryList::add(int32_t position, std::string_view key) {
   if (key.size() > 0xFFFF) return;  // no index holds such a key
-  if (blocks_.empty() || blocks_.back().size() + key.size() + 2 > KEY_BLOCK) {
+  if (blocks_.empty() || blocks_.back().size() + key.size() + 3 > KEY_BLOCK) {
     // The place holds 12 bits of block: 4 GB of keys.
     if (blocks_.size() == size_t{1} << (32 - BLOCK_BITS)) throw std::runtime_error("the indexes hold too many keys");
     blocks_.emplace_back();
@@ -57,8 +63,13 @@ void EntryList::add(int32_t position, std::string_view key) {
   std::string& block = blocks_.back();
   auto place = static_cast<uint32_t>((blocks_.size() - 1) << BLOCK_BITS | block.size());
   records_.push_back(static_cast<uint64_t>(static_cast<uint32_t>(position) ^ 0x80000000u) << 32 | place);
-  block += static_cast<char>(key.size() >> 8);
-  block += static_cast<char>(key.size() & 0xFF);
+  if (key.size() < LONG_KEY) {
+    block += static_cast<char>(key.size());
+  } else {
+    block += static_cast<char>(LONG_KEY);
+    block += static_cast<char>(key.size() >> 8);
+    block += static_cast<char>(key.size() & 0xFF);
+  }
   block += key;
 }
 

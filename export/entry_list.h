@@ -49,7 +49,7 @@ class EntryList {
   std::string_view key(Record r) const;
 
   std::vector<Record> records_;
-  // Keys, each after its length in two bytes; blocks grow without copying.
+  // Keys, each after its length; blocks grow without copying.
   std::vector<std::string> blocks_;
   std::vector<uint32_t> starts_;  // the first record of each position
 };

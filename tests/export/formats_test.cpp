@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "export/entry_html.h"
+#include "export/entry_list.h"
 #include "export/export_book.h"
 #include "export/json_text.h"
 #include "export/jsonl_writer.h"
@@ -99,6 +100,31 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
     append_json_content(html, c.text, true);
     EXPECT_EQ(html + "\"", c.html_json) << c.html_json;
   }
+}
+
+// The list keeps keys compactly, a key's length before it: long keys,
+// repeated keys and the order of arrival within an entry survive it.
+TEST(EntryList, KeysInBookOrderEachOnce) {
+  const std::string long_key(300, 'k');
+  EntryList list;
+  list.add(4096, "b");
+  list.add(2048, long_key);
+  list.add(4096, "a");
+  list.add(2048, "");
+  list.add(4096, "b");
+  list.add(2048, long_key);
+  // Many keys for one position, as a damaged index may give, each repeated.
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back(std::to_string(i % 20));
+  for (const std::string& k : many) list.add(8192, k);
+  list.finish();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.at(2).keys, std::vector<std::string>(many.begin(), many.begin() + 20));
+  EXPECT_EQ(list.at(0).position, 2048);
+  EXPECT_EQ(list.at(0).keys, (std::vector<std::string>{long_key, ""}));
+  EXPECT_EQ(list.at(1).keys, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(list.find(3000), 0u);
+  EXPECT_EQ(list.find(100), std::nullopt);
 }
 
 TEST(ArchiveName, PlainDirectoryNamesOnly) {
