@@ -11,11 +11,6 @@
 namespace yomido {
 namespace {
 
-// compare_entry's results: the entry begins with the key (0: equals it),
-// the walk has passed the range, or the range lies further on.
-bool in_range(int cmp) { return cmp == 0 || cmp == -1; }
-bool past_range(int cmp) { return cmp <= -2; }
-
 // The leaf or grouped page where the range begins: the descent through
 // upper pages to the first child whose keys may hold it. 0 when the key
 // sorts after every entry, or the index is damaged (a page twice, too deep).
@@ -51,17 +46,16 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<boo
   cdbyte(r);
   unsigned count = cdword(r);
   for (unsigned i = 0; i < count; ++i) {
-    if (kind == PageKind::leaf) {
-      // Entries that the key sorts after are neither taken nor the end.
-      i += pass_leaf_entries(r, count - i, normal);
-      if (i == count) break;
-    }
+    // Entries that are neither taken nor the end are passed where they lie.
+    i += kind == PageKind::leaf ? pass_leaf_entries(r, count - i, normal)
+                                : pass_range_grouped_entries(r, count - i, normal, typed, group_cmp);
+    if (i == count) break;
     int type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
     if (type == entry::GROUP_HEAD) {
       int length = cdbyte(r);
       cdword(r);  // member count
       group_cmp = compare_entry(r, length, normal);
-      if (past_range(group_cmp)) return false;
+      if (past_key_range(group_cmp)) return false;
       continue;
     }
     if (type != entry::PLAIN && type != entry::MEMBER) return false;
@@ -71,9 +65,9 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<boo
     int32_t heading = read_position(r);
     if (type == entry::PLAIN) {
       group_cmp = 1;
-      if (past_range(cmp)) return false;
-      if (in_range(cmp) && !take({text, heading, cmp == 0})) return false;
-    } else if (in_range(group_cmp) && in_range(cmp)) {
+      if (past_key_range(cmp)) return false;
+      if (in_key_range(cmp) && !take({text, heading, cmp == 0})) return false;
+    } else if (in_key_range(group_cmp) && in_key_range(cmp)) {
       if (!take({text, heading, cmp == 0 && group_cmp == 0})) return false;
     }
   }

@@ -387,6 +387,42 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
   return n;
 }
 
+unsigned pass_range_grouped_entries(Reader& r, unsigned left, const std::string& key, const std::string& typed,
+                                    int& group_cmp) {
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  const unsigned char* start = p;
+  unsigned n = 0;
+  for (; n < left && available >= 2; ++n) {
+    int type = p[0];
+    size_t length = p[1];
+    size_t size;
+    if (type == entry::GROUP_HEAD) {
+      size = 4 + length;  // type, length, member count, key
+      if (available < size) break;
+      int cmp = compare_key(key, p + 4, length);
+      if (past_key_range(cmp)) break;
+      group_cmp = cmp;
+    } else if (type == entry::PLAIN || type == entry::MEMBER) {
+      size = 2 + length + 2 * REFERENCE_SIZE;
+      if (available < size) break;
+      if (type == entry::PLAIN) {
+        if (compare_key(key, p + 2, length) <= 0) break;  // taken, or the range's end
+        group_cmp = 1;
+      } else if (in_key_range(group_cmp) && in_key_range(compare_key(typed, p + 2, length))) {
+        break;  // taken
+      }
+    } else {
+      break;
+    }
+    p += size;
+    available -= size;
+  }
+  cd_skip(r, static_cast<int32_t>(p - start));
+  return n;
+}
+
 PageKind page_kind(int page_id) {
   switch (page_id) {
     case 0x00: case 0x20: case 0x40: case 0x60: return PageKind::upper;

@@ -30,6 +30,18 @@ int compare_entry(Reader& r, int length, const std::string& key);
 unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key);
 unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key);
 
+// compare_entry's results for a walk of the entries that begin with a key:
+// the entry begins with the key (0: equals it), or the walk has passed them.
+inline bool in_key_range(int cmp) { return cmp == 0 || cmp == -1; }
+inline bool past_key_range(int cmp) { return cmp <= -2; }
+
+// The same for a key range's walk of a grouped page: group heads that do
+// not end the range (their comparison left in `group_cmp`), plain entries
+// that the key sorts after, and members that the range does not take
+// (members compared with `typed`, the rest with `key`).
+unsigned pass_range_grouped_entries(Reader& r, unsigned left, const std::string& key, const std::string& typed,
+                                    int& group_cmp);
+
 // Walks one page and what lies below it (a grouped page also the pages
 // after it): 0 the walk is over, 1 no decision, -1 an error was reported
 // and errors are ignored.
