@@ -169,13 +169,12 @@ int32_t reference_at(const unsigned char* p) {
   return reference_position(page, static_cast<uint32_t>(p[4]) << 8 | p[5]);
 }
 
-// The same for the leading entries of a grouped page outside the
-// conditional layout, with no hits collected: plain entries and members
-// that the key sorts after, and group heads. The group's comparison, the
-// text position last read and the heading are left as the walk leaves them.
-unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
-  SearchState& s = r.search;
-  if (conditional(r) || !s.hit_list.empty()) return 0;
+// The leading entries of a grouped page where the reader's buffer holds
+// them, passed for as long as `pass(type, key, length)` says so (`key` the
+// entry's key bytes, a plain entry's or a member's two references after
+// them): group heads, plain entries and members. How many were passed.
+template <class Pass>
+unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
   size_t available;
   const unsigned char* p = entries_in_place(r, &available);
   if (!p) return 0;
@@ -184,32 +183,43 @@ unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
   for (; n < left && available >= 2; ++n) {
     int type = p[0];
     size_t length = p[1];
-    size_t size;
-    if (type == entry::GROUP_HEAD) {
-      size = 4 + length;  // type, length, member count, key
-      if (available < size) break;
-      int cmp = compare_key(*s.normal_key, p + 4, length);
-      if (cmp < 0 && thesaurus(r)) break;
-      group_cmp = cmp;
-      if (cmp >= 0) s.heading_pos = NO_HEADING;
-    } else if (type == entry::PLAIN || type == entry::MEMBER) {
-      size = 2 + length + 2 * REFERENCE_SIZE;
-      if (available < size) break;
-      if (type == entry::PLAIN) {
-        if (compare_key(*s.normal_key, p + 2, length) <= 0) break;
-      } else if (group_cmp <= 0 && compare_key(*s.search_key, p + 2, length) <= 0) {
-        break;
-      }
-      s.text_pos = reference_at(p + 2 + length);
-      s.heading_pos = NO_HEADING;
-    } else {
-      break;
-    }
+    bool head = type == entry::GROUP_HEAD;
+    if (!head && type != entry::PLAIN && type != entry::MEMBER) break;
+    // A head: type, length, member count, key; an entry: type, length, key,
+    // text and heading references.
+    size_t size = head ? 4 + length : 2 + length + 2 * REFERENCE_SIZE;
+    if (available < size || !pass(type, head ? p + 4 : p + 2, length)) break;
     p += size;
     available -= size;
   }
   cd_skip(r, static_cast<int32_t>(p - start));
   return n;
+}
+
+// The same for the leading entries of a grouped page outside the
+// conditional layout, with no hits collected: plain entries and members
+// that the key sorts after, and group heads. The group's comparison, the
+// text position last read and the heading are left as the walk leaves them.
+unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
+  SearchState& s = r.search;
+  if (conditional(r) || !s.hit_list.empty()) return 0;
+  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* key, size_t length) {
+    if (type == entry::GROUP_HEAD) {
+      int cmp = compare_key(*s.normal_key, key, length);
+      if (cmp < 0 && thesaurus(r)) return false;
+      group_cmp = cmp;
+      if (cmp >= 0) s.heading_pos = NO_HEADING;
+      return true;
+    }
+    if (type == entry::PLAIN) {
+      if (compare_key(*s.normal_key, key, length) <= 0) return false;
+    } else if (group_cmp <= 0 && compare_key(*s.search_key, key, length) <= 0) {
+      return false;
+    }
+    s.text_pos = reference_at(key + length);
+    s.heading_pos = NO_HEADING;
+    return true;
+  });
 }
 
 // A member of a matching group: full lists are written out first, so a
@@ -389,38 +399,20 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
 
 unsigned pass_range_grouped_entries(Reader& r, unsigned left, const std::string& key, const std::string& typed,
                                     int& group_cmp) {
-  size_t available;
-  const unsigned char* p = entries_in_place(r, &available);
-  if (!p) return 0;
-  const unsigned char* start = p;
-  unsigned n = 0;
-  for (; n < left && available >= 2; ++n) {
-    int type = p[0];
-    size_t length = p[1];
-    size_t size;
+  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* entry_key, size_t length) {
     if (type == entry::GROUP_HEAD) {
-      size = 4 + length;  // type, length, member count, key
-      if (available < size) break;
-      int cmp = compare_key(key, p + 4, length);
-      if (past_key_range(cmp)) break;
+      int cmp = compare_key(key, entry_key, length);
+      if (past_key_range(cmp)) return false;
       group_cmp = cmp;
-    } else if (type == entry::PLAIN || type == entry::MEMBER) {
-      size = 2 + length + 2 * REFERENCE_SIZE;
-      if (available < size) break;
-      if (type == entry::PLAIN) {
-        if (compare_key(key, p + 2, length) <= 0) break;  // taken, or the range's end
-        group_cmp = 1;
-      } else if (in_key_range(group_cmp) && in_key_range(compare_key(typed, p + 2, length))) {
-        break;  // taken
-      }
-    } else {
-      break;
+      return true;
     }
-    p += size;
-    available -= size;
-  }
-  cd_skip(r, static_cast<int32_t>(p - start));
-  return n;
+    if (type == entry::PLAIN) {
+      if (compare_key(key, entry_key, length) <= 0) return false;  // taken, or the range's end
+      group_cmp = 1;
+      return true;
+    }
+    return !(in_key_range(group_cmp) && in_key_range(compare_key(typed, entry_key, length)));  // a member
+  });
 }
 
 PageKind page_kind(int page_id) {
