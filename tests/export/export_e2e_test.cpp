@@ -306,17 +306,11 @@ TEST(ExportDamaged, TruncatedBook) {
 TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
   TempDir dir;
   std::string disc = copy_disc(dir);
-  std::string honmon = disc + "/kokugo/data/honmon";
-  std::string bytes = read_file(honmon);
-  const std::string key("\x04\x24\x5F\x24\x3A\x00\x00\x00\x02", 9);
-  size_t at = bytes.find(key, 10240);
-  ASSERT_NE(at, std::string::npos);
-  bytes[at + 7] = '\x7F';  // block 0x7F02
-  std::ofstream(honmon, std::ios::binary) << bytes;
+  int32_t bad = send_entry_outside(disc);
+  ASSERT_GT(bad, 0);
 
   RunResult r = exporter({disc});
   EXPECT_EQ(r.status, 0);
-  int32_t bad = (0x7F02 - 1) * 2048 + 0x0164;
   EXPECT_EQ(r.err, "yomido-export: entry at position " + std::to_string(bad) + ": position " + std::to_string(bad) +
                        " is outside the book (skipped)\nyomido-export: skipped 1 damaged entry\n");
   std::vector<json> lines = json_lines(r.out);

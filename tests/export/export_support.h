@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,20 @@ inline std::string copy_disc(const TempDir& dir) {
   std::string copy = dir.file("disc");
   std::filesystem::copy(kDisc, copy, std::filesystem::copy_options::recursive);
   return copy;
+}
+
+// Sends the prefix index's entry for みず (keys 245F 243A) of the copy's
+// kokugo book far beyond the end of the book (block 0x7F02); the position
+// it now points at.
+inline int32_t send_entry_outside(const std::string& disc) {
+  std::string honmon = disc + "/kokugo/data/honmon";
+  std::string bytes = read_file(honmon);
+  const std::string key("\x04\x24\x5F\x24\x3A\x00\x00\x00\x02", 9);
+  size_t at = bytes.find(key, 10240);
+  if (at == std::string::npos) return -1;
+  bytes[at + 7] = '\x7F';
+  std::ofstream(honmon, std::ios::binary) << bytes;
+  return (0x7F02 - 1) * 2048 + 0x0164;
 }
 
 // The last line of a text, without its line end.

@@ -3,13 +3,10 @@
 // whatever the chunks' size and the number of threads.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "export/entry_text.h"
-#include "tests/export/export_support.h"
 #include "export/formatted_chunks.h"
 #include "export/jsonl_writer.h"
+#include "tests/export/export_support.h"
 
 namespace yomido::test {
 namespace {
@@ -38,18 +35,12 @@ Output formatted(const Disc& disc, const EntryList& list, size_t threads, size_t
   return out;
 }
 
-// One entry of the prefix index sent outside the book (as in the e2e test
-// of the damaged book): its entry is skipped wherever its chunk falls.
+// One entry of the prefix index sent outside the book: it is skipped
+// wherever its chunk falls.
 TEST(FormattedChunks, SameTextAndSkippedEntriesWhateverTheChunksAndThreads) {
   TempDir dir;
   std::string disc_path = copy_disc(dir);
-  std::string honmon = disc_path + "/kokugo/data/honmon";
-  std::string bytes = read_file(honmon);
-  const std::string key("\x04\x24\x5F\x24\x3A\x00\x00\x00\x02", 9);
-  size_t at = bytes.find(key, 10240);
-  ASSERT_NE(at, std::string::npos);
-  bytes[at + 7] = '\x7F';
-  std::ofstream(honmon, std::ios::binary) << bytes;
+  ASSERT_GT(send_entry_outside(disc_path), 0);
 
   Disc disc = Disc::open(disc_path);
   Book book = disc.book(0);
