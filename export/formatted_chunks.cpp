@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "export/entry_text.h"
 
@@ -33,16 +34,27 @@ FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const
   if (formattings_.size() < 2) return;
   slots_.resize(window());
   filled_.assign(window(), false);
-  for (EntryFormatting& f : formattings_) threads_.emplace_back([this, &f] { work(f); });
+  try {
+    for (EntryFormatting& f : formattings_) threads_.emplace_back([this, &f] { work(f); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: the chunks are made in this thread.
+    stop_workers();
+    formattings_.resize(1);
+    claimed_ = 0;
+    failure_ = nullptr;
+  }
 }
 
-FormattedChunks::~FormattedChunks() {
+FormattedChunks::~FormattedChunks() { stop_workers(); }
+
+void FormattedChunks::stop_workers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   room_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
 }
 
 void FormattedChunks::make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const {

@@ -53,6 +53,7 @@ class FormattedChunks {
 
   void make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const;
   void work(EntryFormatting& formatting);
+  void stop_workers();
 
   std::vector<EntryFormatting> formattings_;
   const EntryList& list_;
