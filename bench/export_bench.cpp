@@ -3,9 +3,6 @@
 // ("--" with every entry's position, in UTF-8 as the export writes), at
 // half and at full size, with the peak memory of each. The two run in
 // turn YOMIDO_BENCH_RUNS times (default 5) and the medians count.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "bench/measured_run.h"
 
 namespace {
 
@@ -25,48 +23,21 @@ const std::string READER = YOMIDO_BENCH_READER;
 const std::string EXPORTER = YOMIDO_BENCH_EXPORTER;
 const std::string MEASURE = YOMIDO_BENCH_MEASURE;
 
-struct Run {
-  double seconds = 0;
-  long max_rss_kb = 0;
-};
+using Run = yomido::bench::MeasuredRun;
 
 // One process through the measuring helper, standard input and output
 // from and to the files given; exits the benchmark when it fails.
 Run run(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& in,
         const std::string& out) {
-  const std::string report = WORK_DIR + "/export-report";
-  std::vector<std::string> words = {MEASURE, report};
-  words.insert(words.end(), command.begin(), command.end());
-  std::vector<std::string> env_words = env;
-  env_words.push_back("PATH=/usr/bin:/bin");
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env_words) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawn(&pid, MEASURE.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    std::perror(MEASURE.c_str());
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Run result;
-  int child_status = -1;
-  double cpu = 0;
-  std::ifstream measured(report);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !(measured >> result.seconds >> result.max_rss_kb >> child_status >> cpu) || child_status != 0) {
+  std::vector<std::string> environment = env;
+  environment.push_back("PATH=/usr/bin:/bin");
+  yomido::bench::Program program{command[0], {command.begin() + 1, command.end()}, environment};
+  Run r = yomido::bench::measured_run(MEASURE, WORK_DIR + "/export-report", program, in, out, "/dev/null");
+  if (r.status != 0) {
     std::fprintf(stderr, "bench_export: %s failed\n", command[0].c_str());
     std::exit(1);
   }
-  return result;
+  return r;
 }
 
 // The median of the times, and the largest peak.

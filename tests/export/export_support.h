@@ -2,11 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
 #include "tests/support/run.h"
 
@@ -57,6 +60,25 @@ inline int32_t send_entry_outside(const std::string& disc) {
   bytes[at + 7] = '\x7F';
   std::ofstream(honmon, std::ios::binary) << bytes;
   return (0x7F02 - 1) * 2048 + 0x0164;
+}
+
+// The files of a zip archive by name.
+inline std::map<std::string, std::string> unzip(const std::string& path) {
+  std::map<std::string, std::string> files;
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) throw std::runtime_error(path + ": not a zip archive");
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    std::string data(stat.size, '\0');
+    zip_fread(file, data.data(), stat.size);
+    zip_fclose(file);
+    files[stat.name] = data;
+  }
+  zip_close(archive);
+  return files;
 }
 
 // The last line of a text, without its line end.

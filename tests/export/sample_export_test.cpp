@@ -3,7 +3,6 @@
 // the Yomitan archive keeps the format's rules.
 #include <gtest/gtest.h>
 
-#include <zip.h>
 
 #include "tests/export/export_support.h"
 #include "tests/export/yomitan_rules.h"
@@ -62,21 +61,7 @@ TEST_F(SampleExport, YomitanArchiveKeepsTheRules) {
   TempDir dir;
   RunResult r = exporter({"--format", "yomitan", kSample}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string path = dir.file("SAMPLE.zip");
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  ASSERT_NE(archive, nullptr);
-  std::map<std::string, std::string> files;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    std::string data(stat.size, '\0');
-    zip_fread(file, data.data(), stat.size);
-    zip_fclose(file);
-    files[stat.name] = data;
-  }
-  zip_close(archive);
+  std::map<std::string, std::string> files = unzip(dir.file("SAMPLE.zip"));
   std::set<std::string> names;
   for (const auto& [name, data] : files) names.insert(name);
 

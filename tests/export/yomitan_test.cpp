@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <tuple>
-#include <zip.h>
 
 #include "export/entry_list.h"
 #include "export/entry_text.h"
@@ -22,25 +21,6 @@ namespace {
 
 using nlohmann::json;
 using namespace yomido::exporter;
-
-// The files of a zip archive by name.
-std::map<std::string, std::string> unzip(const std::string& path) {
-  std::map<std::string, std::string> files;
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) throw std::runtime_error(path + ": not a zip archive");
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    std::string data(stat.size, '\0');
-    zip_fread(file, data.data(), stat.size);
-    zip_fclose(file);
-    files[stat.name] = data;
-  }
-  zip_close(archive);
-  return files;
-}
 
 std::set<std::string> names_of(const std::map<std::string, std::string>& files) {
   std::set<std::string> names;
