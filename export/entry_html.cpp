@@ -102,28 +102,24 @@ class HtmlWriter {
         }
         break;
       case Node::Kind::figure:
-        out_.markup("<span class=\"figure\" data-position=\"");
-        out_.number(node.position);
-        out_.markup("\" data-width=\"");
-        out_.number(node.width);
-        out_.markup("\" data-height=\"");
-        out_.number(node.height);
-        out_.markup("\"></span>");
+        out_.markup("<span class=\"figure\"");
+        attribute("data-position", node.position);
+        attribute("data-width", node.width);
+        attribute("data-height", node.height);
+        out_.markup("></span>");
         break;
       case Node::Kind::color_graphic_start:
-        out_.markup("<span class=\"graphic\" data-type=\"");
-        out_.number(node.type);
-        out_.markup("\" data-position=\"");
-        out_.number(node.position);
-        out_.markup("\">");
+        out_.markup("<span class=\"graphic\"");
+        attribute("data-type", node.type);
+        attribute("data-position", node.position);
+        out_.markup(">");
         opened("span");
         break;
       case Node::Kind::sound_start:
-        out_.markup("<span class=\"sound\" data-position=\"");
-        out_.number(node.position);
-        out_.markup("\" data-end=\"");
-        out_.number(node.end);
-        out_.markup("\">");
+        out_.markup("<span class=\"sound\"");
+        attribute("data-position", node.position);
+        attribute("data-end", node.end);
+        out_.markup(">");
         opened("span");
         break;
       default: break;  // an indent inside a span
@@ -137,6 +133,15 @@ class HtmlWriter {
     }
     std::string code = gaiji_code_text(node.code, node.full_width);
     out_.markup("<span class=\"gaiji\" data-code=\"" + code.substr(1, code.size() - 2) + "\">" + code + "</span>");
+  }
+
+  // ` name="value"` inside an opening tag.
+  void attribute(const char* name, int64_t value) {
+    out_.markup(" ");
+    out_.markup(name);
+    out_.markup("=\"");
+    out_.number(value);
+    out_.markup("\"");
   }
 
   // A span's opening tag was written: its closing tag is `tag`.

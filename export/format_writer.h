@@ -22,7 +22,14 @@ class FormatWriter {
  public:
   virtual ~FormatWriter() = default;
   virtual void begin(const BookInfo& info, const EntryList& list) = 0;
-  virtual void entry(const ListedEntry& listed, const Entry& entry) = 0;
+  // The next entry in book order. A writer with a formatter has it
+  // formatted and written at once.
+  virtual void entry(const ListedEntry& listed, const Entry& entry) {
+    if (!own_formatter_) own_formatter_ = formatter();
+    std::string text;
+    own_formatter_->format(listed, entry, text);
+    write_formatted(text);
+  }
   // Throws std::runtime_error when the output could not be written whole.
   virtual void finish() = 0;
 
@@ -31,6 +38,9 @@ class FormatWriter {
   // their order, in place of entry().
   virtual std::unique_ptr<EntryFormatter> formatter() const { return nullptr; }
   virtual void write_formatted(const std::string& /*text*/) {}
+
+ private:
+  std::unique_ptr<EntryFormatter> own_formatter_;
 };
 
 }  // namespace yomido::exporter

@@ -128,11 +128,6 @@ void JsonlWriter::begin(const BookInfo& info, const EntryList& list) {
   lines_ += '\n';
 }
 
-void JsonlWriter::entry(const ListedEntry& listed, const Entry& entry) {
-  formatter_.format(listed, entry, lines_);
-  if (lines_.size() >= WRITE_SIZE) write_out();
-}
-
 void JsonlWriter::write_formatted(const std::string& text) {
   if (lines_.size() + text.size() < WRITE_SIZE) {
     lines_ += text;
@@ -152,12 +147,6 @@ void TextFormatter::format(const ListedEntry&, const Entry& entry, std::string& 
   size_t start = out.size();
   append_plain_text(out, entry.nodes, gaiji_);
   if (out.size() == start || out.back() != '\n') out += '\n';
-}
-
-void TextWriter::entry(const ListedEntry& listed, const Entry& entry) {
-  text_.clear();
-  formatter_.format(listed, entry, text_);
-  write_formatted(text_);
 }
 
 void TextWriter::write_formatted(const std::string& text) {

@@ -40,9 +40,8 @@ class JsonlFormatter : public EntryFormatter {
 
 class JsonlWriter : public FormatWriter {
  public:
-  JsonlWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji), formatter_(gaiji) {}
+  JsonlWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji) {}
   void begin(const BookInfo& info, const EntryList& list) override;
-  void entry(const ListedEntry& listed, const Entry& entry) override;
   void finish() override;
   std::unique_ptr<EntryFormatter> formatter() const override { return std::make_unique<JsonlFormatter>(gaiji_); }
   void write_formatted(const std::string& text) override;
@@ -53,7 +52,6 @@ class JsonlWriter : public FormatWriter {
   void write_out();
   FILE* out_;
   const GaijiNames& gaiji_;
-  JsonlFormatter formatter_;
   std::string lines_;  // lines not yet written
 };
 
@@ -71,9 +69,8 @@ class TextFormatter : public EntryFormatter {
 // Plain text: each entry as the reader's text, a blank line between entries.
 class TextWriter : public FormatWriter {
  public:
-  TextWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji), formatter_(gaiji) {}
+  TextWriter(FILE* out, const GaijiNames& gaiji) : out_(out), gaiji_(gaiji) {}
   void begin(const BookInfo&, const EntryList&) override {}
-  void entry(const ListedEntry& listed, const Entry& entry) override;
   void finish() override;
   std::unique_ptr<EntryFormatter> formatter() const override { return std::make_unique<TextFormatter>(gaiji_); }
   void write_formatted(const std::string& text) override;
@@ -81,8 +78,6 @@ class TextWriter : public FormatWriter {
  private:
   FILE* out_;
   const GaijiNames& gaiji_;
-  TextFormatter formatter_;
-  std::string text_;
   bool first_ = true;
 };
 
