@@ -44,7 +44,7 @@ Batch run_batch(yomido::Book& book, const std::vector<std::string>& words, bool 
     yomido::SearchResult found = book.search(w);
     b.hits += found.hits.size();
     if (!entries) continue;
-    for (const yomido::Hit& hit : found.hits) b.nodes += book.entry(hit.text).nodes.size();
+    for (const yomido::Hit& hit : found.hits) b.nodes += book.entry(hit.position).nodes.size();
   }
   b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   return b;

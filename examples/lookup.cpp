@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       std::cerr << argv[2] << ": not found\n";
       return 1;
     }
-    yomido::Entry entry = book.entry(result.hits.front().text);
+    yomido::Entry entry = book.entry(result.hits.front().position);
     std::cout << "\n" << yomido::plain_text(entry.nodes) << "\n";
   } catch (const yomido::Error& e) {
     std::cerr << argv[1] << ": " << e.what() << "\n";

@@ -12,7 +12,8 @@ const char* attribute_tag(Node::Attribute attribute) {
     case Node::Attribute::italic: return "i";
     case Node::Attribute::subscript: return "sub";
     case Node::Attribute::superscript: return "sup";
-    case Node::Attribute::small: return "small";
+    case Node::Attribute::small:
+    case Node::Attribute::narrow: return "small";
     case Node::Attribute::emphasis: return "em";
     case Node::Attribute::none: break;
   }

@@ -28,7 +28,7 @@ bool has_word_index(const BookInfo& info) {
 EntryList list_index_entries(Book& book, const IndexProblem& problem) {
   EntryList list;
   book.for_each_index_entry(
-      [&](const IndexEntry& e) { list.add(e.text, e.key); },
+      [&](const IndexEntry& e) { list.add(e.position, e.key); },
       [&](int index, int32_t page, const Error& e) {
         ++list.unreadable_pages;
         char where[64];

@@ -14,7 +14,8 @@ json style_of(Node::Attribute attribute) {
     case Node::Attribute::italic: return {{"fontStyle", "italic"}};
     case Node::Attribute::subscript: return {{"verticalAlign", "sub"}, {"fontSize", "smaller"}};
     case Node::Attribute::superscript: return {{"verticalAlign", "super"}, {"fontSize", "smaller"}};
-    case Node::Attribute::small: return {{"fontSize", "small"}};
+    case Node::Attribute::small:
+    case Node::Attribute::narrow: return {{"fontSize", "small"}};
     case Node::Attribute::none: break;
   }
   return json::object();

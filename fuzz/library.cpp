@@ -55,7 +55,7 @@ void exercise(yomido::Book& book) {
   for (const char* word : words) {
     for (yomido::SearchMode mode : {yomido::SearchMode::exact, yomido::SearchMode::prefix, yomido::SearchMode::suffix}) {
       try {
-        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 8}).hits) read_entry(book, hit.text, 0);
+        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 8}).hits) read_entry(book, hit.position, 0);
       } catch (const yomido::Error&) {
       }
     }

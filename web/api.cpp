@@ -267,7 +267,7 @@ class HitCollector {
       SearchResult result = book->search(query_.word, {query_.mode, chunk, library_offset});
       library_offset += result.hits.size();
       for (const Hit& hit : result.hits) {
-        if (seen.insert(hit.text).second && !take(shelf_book, hit)) return;
+        if (seen.insert(hit.position).second && !take(shelf_book, hit)) return;
       }
       if (!result.more || result.hits.empty()) return;
     }
@@ -289,7 +289,7 @@ class HitCollector {
     hits_.push_back({{"book", shelf_book.id()},
                      {"heading", plain_text(hit.heading)},
                      {"heading_html", heading_html(hit.heading, EntryUrls{shelf_book.id()})},
-                     {"position", hit.text},
+                     {"position", hit.position},
                      {"heading_position", hit.heading_position}});
     return true;
   }

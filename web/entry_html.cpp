@@ -21,7 +21,8 @@ std::pair<std::string, std::string> attribute_tags(Node::Attribute attribute) {
     case Node::Attribute::italic: return {"<i>", "</i>"};
     case Node::Attribute::subscript: return {"<sub>", "</sub>"};
     case Node::Attribute::superscript: return {"<sup>", "</sup>"};
-    case Node::Attribute::small: return {"<small>", "</small>"};
+    case Node::Attribute::small:
+    case Node::Attribute::narrow: return {"<small>", "</small>"};
     case Node::Attribute::emphasis: return {"<em>", "</em>"};
     case Node::Attribute::none: break;
   }

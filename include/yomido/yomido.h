@@ -77,7 +77,9 @@ struct Node {
     sound_start,        // type, format, position: start, end: end of the data
     sound_end,
   };
-  enum class Attribute { none, bold, italic, subscript, superscript, small, emphasis };
+  // narrow: half-width text (the narrow forms of characters, at the text's
+  // size); small: text drawn smaller than the text around it.
+  enum class Attribute { none, bold, italic, subscript, superscript, small, emphasis, narrow };
 
   Kind kind = Kind::text;
   std::string text;
@@ -113,7 +115,7 @@ enum class SearchMode { exact, prefix, suffix };
 
 struct Hit {
   std::vector<Node> heading;  // the heading line, without its line end
-  int32_t text = 0;           // the entry's text position
+  int32_t position = 0;       // the entry's text position
   int32_t heading_position = 0;
 };
 
@@ -132,8 +134,8 @@ struct SearchOptions {
 struct IndexEntry {
   int index = 0;          // the index's ID: 0x90-0x92 prefix, 0x70-0x72 suffix (kana, main, Latin)
   std::string key;        // UTF-8, as written: a suffix index's key turned back
-  int32_t text = 0;       // the entry's text position
-  int32_t heading = 0;    // its heading's position
+  int32_t position = 0;          // the entry's text position
+  int32_t heading_position = 0;  // its heading's position
 };
 
 struct Bitmap {

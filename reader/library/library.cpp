@@ -193,7 +193,7 @@ class CollectedResults : public SearchResults {
  private:
   void add(int32_t text, int32_t heading) {
     Hit hit;
-    hit.text = text;
+    hit.position = text;
     hit.heading_position = heading;
     hit.heading = s_.heading_here();
     hits.push_back(std::move(hit));
@@ -244,7 +244,7 @@ SearchResult Book::search_conditional(const std::vector<std::string>& words, con
       continue;
     }
     std::erase_if(hits, [&found](const Hit& hit) {
-      return std::none_of(found.begin(), found.end(), [&hit](const Hit& f) { return f.text == hit.text; });
+      return std::none_of(found.begin(), found.end(), [&hit](const Hit& f) { return f.position == hit.position; });
     });
   }
   return page_of(std::move(hits), options);
@@ -293,7 +293,7 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   });
   for (const RangeEntry& e : found) {
     Hit hit;
-    hit.text = e.text;
+    hit.position = e.text;
     hit.heading_position = e.heading;
     state_->open_book();
     cdseek(state_->r, e.heading, 0);
@@ -344,7 +344,7 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
       }
       try {
         bool more = page_entries(r, page, [&](const StoredEntry& e) {
-          take({.index = id, .key = key_text(e.key, reversed), .text = e.text, .heading = e.heading});
+          take({.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading});
         });
         if (!more) break;
         failed = 0;

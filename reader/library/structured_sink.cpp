@@ -11,7 +11,7 @@ namespace {
 
 Node::Attribute attribute_of(uint16_t bit) {
   switch (bit) {
-    case TA_SMALL: return Node::Attribute::small;
+    case TA_SMALL: return Node::Attribute::narrow;
     case TA_SUBSCRIPT: return Node::Attribute::subscript;
     case TA_SUPERSCRIPT: return Node::Attribute::superscript;
     case TA_IT: return Node::Attribute::italic;

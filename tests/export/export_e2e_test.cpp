@@ -97,7 +97,7 @@ TEST(ExportJsonl, KeysAreTheIndexWords) {
     Book book = disc.book(number);
     std::map<int32_t, std::vector<std::string>> expected;
     book.for_each_index_entry([&](const IndexEntry& e) {
-      std::vector<std::string>& keys = expected[e.text];
+      std::vector<std::string>& keys = expected[e.position];
       if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
     });
     std::map<int32_t, std::vector<std::string>> exported;
@@ -138,7 +138,7 @@ TEST(ExportJsonl, PositionsAreThoseTheSearchesReach) {
   std::set<int32_t> searched;
   for (const char* word : {"たいさく", "大作", "対策", "あい", "愛", "こい", "恋", "カナ", "かな", "仮名", "みず",
                            "水", "じしょ", "辞書", "シーディーロム", "しーでぃーろむ"}) {
-    for (const Hit& hit : book.search(word).hits) searched.insert(hit.text);
+    for (const Hit& hit : book.search(word).hits) searched.insert(hit.position);
   }
   std::set<int32_t> exported;
   for (const json& e : json_lines(exporter({kDisc}).out)) {

@@ -91,8 +91,8 @@ TEST(Library, SearchModes) {
   }
   yomido::SearchResult hits = book.search("たいさく");
   ASSERT_EQ(hits.hits.size(), 2u);
-  EXPECT_EQ(hits.hits[0].text, TAISAKU_1);
-  EXPECT_EQ(hits.hits[1].text, TAISAKU_2);
+  EXPECT_EQ(hits.hits[0].position, TAISAKU_1);
+  EXPECT_EQ(hits.hits[1].position, TAISAKU_2);
   EXPECT_FALSE(hits.more);
 }
 
@@ -117,7 +117,7 @@ TEST(Library, EveryIndexEntryWithItsKeyAsWritten) {
   std::map<int32_t, std::set<std::string>> keys;
   std::set<int> indexes;
   book.for_each_index_entry([&](const yomido::IndexEntry& e) {
-    keys[e.text].insert(e.key);
+    keys[e.position].insert(e.key);
     indexes.insert(e.index);
   });
   EXPECT_EQ(indexes, (std::set<int>{0x91, 0x71}));
@@ -148,11 +148,11 @@ TEST(Library, LimitAndOffsetPageThroughTheHits) {
   yomido::SearchResult first = book.search("たい", {.mode = SearchMode::prefix, .limit = 1});
   ASSERT_EQ(first.hits.size(), 1u);
   EXPECT_TRUE(first.more);
-  EXPECT_EQ(first.hits[0].text, TAISAKU_1);
+  EXPECT_EQ(first.hits[0].position, TAISAKU_1);
   yomido::SearchResult next = book.search("たい", {.mode = SearchMode::prefix, .limit = 1, .offset = 1});
   ASSERT_EQ(next.hits.size(), 1u);
   EXPECT_FALSE(next.more);
-  EXPECT_EQ(next.hits[0].text, TAISAKU_2);
+  EXPECT_EQ(next.hits[0].position, TAISAKU_2);
 }
 
 TEST(Library, EntryIsStructuredAndEndsAtTheNextItem) {
@@ -240,7 +240,7 @@ TEST(Library, ColourGraphicsAndSoundsAreNodesWithTheirData) {
     SCOPED_TRACE(c.word);
     yomido::SearchResult hits = book.search(c.word);
     ASSERT_EQ(hits.hits.size(), 1u);
-    yomido::Entry entry = book.entry(hits.hits[0].text);
+    yomido::Entry entry = book.entry(hits.hits[0].position);
     auto start = std::find_if(entry.nodes.begin(), entry.nodes.end(), [&](const Node& n) { return n.kind == c.kind; });
     ASSERT_NE(start, entry.nodes.end());
     EXPECT_EQ(start->type, c.type);
@@ -289,7 +289,7 @@ TEST(Library, GaijiMapLinesAndWhereMapsAreFound) {
   EXPECT_EQ(book.find_gaiji_map(map.string(), &problems), map.string());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].substr(0, 2), "4:");
-  yomido::Entry suzu = book.entry(book.search("すず").hits.at(0).text);
+  yomido::Entry suzu = book.entry(book.search("すず").hits.at(0).position);
   EXPECT_NE(yomido::plain_text(suzu.nodes).find("鳴る形は★、小さい形は(s)。"), std::string::npos)
       << yomido::plain_text(suzu.nodes);
   EXPECT_THROW(book.load_gaiji_map((dir.path / "missing.map").string()), yomido::Error);
@@ -470,7 +470,7 @@ TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
     for (int round = 0; round < 50; ++round) {
       for (const char* word : {"た", "じ", "あ", "ＢＯＯＫ", "ＡＰＰＬＥ"}) {
         for (const yomido::Hit& hit : book.search(word, {.mode = SearchMode::prefix}).hits) {
-          out += yomido::plain_text(book.entry(hit.text).nodes);
+          out += yomido::plain_text(book.entry(hit.position).nodes);
         }
       }
     }

@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, int32_t>> library_hits(const std::string& wor
     Book book = Disc::open(kFreepwingDisc).book(number);
     std::set<int32_t> seen;
     for (const Hit& hit : book.search(word, {mode, 1000, 0}).hits) {
-      if (seen.insert(hit.text).second) hits.emplace_back(ids[number], hit.text);
+      if (seen.insert(hit.position).second) hits.emplace_back(ids[number], hit.position);
     }
   }
   return hits;
