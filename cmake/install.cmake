@@ -61,6 +61,7 @@ Description: Reads and searches the books of EB, EPWING and Heibonsha CD-ROMs
 Version: 0.1.0
 Cflags: -I\\\${includedir} -std=c++20
 Libs: -L\\\${libdir} -lyomido
+Libs.private: -lutf8proc -ldivsufsort
 \")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/yomido.pc\")
   ")

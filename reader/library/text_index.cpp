@@ -1,0 +1,293 @@
+// The text index: built from a walk over a book's entries, a suffix array
+// over their folded text; searched by binary search of the suffixes, each
+// match turned into its entry through a table of the text's blocks.
+#include "yomido/text_index.h"
+
+#include <divsufsort.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "reader/library/text_fold.h"
+#include "reader/library/text_index_file.h"
+
+namespace yomido {
+namespace {
+
+// The text is cut into blocks of this many bytes; for each, the entry
+// that holds its first byte.
+constexpr size_t BLOCK_BITS = 6;
+// How far the snippet reaches around its first match, in characters.
+constexpr size_t SNIPPET_BEFORE = 30;
+constexpr size_t SNIPPET_AFTER = 90;
+// Progress is told every this many entries.
+constexpr size_t PROGRESS_STEP = 256;
+
+bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The nodes of an entry's heading: its first line that holds anything.
+std::vector<Node> heading_nodes(const std::vector<Node>& nodes, size_t* end = nullptr) {
+  size_t first = 0;
+  while (first < nodes.size() && nodes[first].kind == Node::Kind::line_break) ++first;
+  size_t last = first;
+  while (last < nodes.size() && nodes[last].kind != Node::Kind::line_break) ++last;
+  if (end) *end = last;
+  return {nodes.begin() + static_cast<long>(first), nodes.begin() + static_cast<long>(last)};
+}
+
+// The entries the word indexes reach, each once in book order, with the
+// heading position the first index entry gave it.
+std::vector<IndexedEntry> listed_entries(Book& book, size_t& unreadable_pages) {
+  std::vector<IndexedEntry> entries;
+  book.for_each_index_entry([&](const IndexEntry& e) { entries.push_back({e.position, e.heading_position, 0, 0}); },
+                            [&](int, int32_t, const Error&) { ++unreadable_pages; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IndexedEntry& a, const IndexedEntry& b) { return a.position < b.position; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const IndexedEntry& a, const IndexedEntry& b) { return a.position == b.position; }),
+                entries.end());
+  return entries;
+}
+
+// An entry number with a flag: a term lies in its heading.
+using Found = uint32_t;
+constexpr Found IN_HEADING = 1;
+uint32_t entry_of(Found f) { return f >> 1; }
+
+}  // namespace
+
+struct TextIndex::Data {
+  std::unique_ptr<MappedFile> file;
+  IndexParts parts;
+  std::vector<uint32_t> block_entries;
+
+  void index_blocks() {
+    size_t blocks = (parts.text.size() >> BLOCK_BITS) + 1;
+    block_entries.assign(blocks, 0);
+    size_t e = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      size_t offset = b << BLOCK_BITS;
+      while (e + 1 < parts.entry_count && parts.entries[e + 1].text_begin <= offset) ++e;
+      block_entries[b] = static_cast<uint32_t>(e);
+    }
+  }
+
+  size_t entry_at(uint32_t offset) const {
+    size_t e = block_entries[offset >> BLOCK_BITS];
+    while (e + 1 < parts.entry_count && parts.entries[e + 1].text_begin <= offset) ++e;
+    return e;
+  }
+
+  // The range of suffixes that begin with `term`.
+  std::pair<size_t, size_t> range(std::string_view term) const {
+    const std::string_view text = parts.text;
+    auto compare = [&](uint32_t suffix) {
+      size_t length = std::min(term.size(), text.size() - suffix);
+      int c = std::memcmp(text.data() + suffix, term.data(), length);
+      if (c != 0) return c;
+      return length < term.size() ? -1 : 0;
+    };
+    const uint32_t* begin = parts.suffixes;
+    const uint32_t* end = parts.suffixes + parts.suffix_count;
+    const uint32_t* low = std::partition_point(begin, end, [&](uint32_t s) { return compare(s) < 0; });
+    const uint32_t* high = std::partition_point(low, end, [&](uint32_t s) { return compare(s) == 0; });
+    return {static_cast<size_t>(low - begin), static_cast<size_t>(high - begin)};
+  }
+
+  // The entries holding `term`, in book order, each once with its flag.
+  std::vector<Found> entries_holding(std::string_view term) const {
+    auto [low, high] = range(term);
+    std::vector<Found> found;
+    found.reserve(high - low);
+    for (size_t i = low; i < high; ++i) {
+      uint32_t suffix = parts.suffixes[i];
+      size_t e = entry_at(suffix);
+      bool heading = suffix + term.size() <= parts.entries[e].heading_end;
+      found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0)));
+    }
+    std::sort(found.begin(), found.end());
+    // One per entry, flagged when any of its matches is.
+    size_t kept = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (kept > 0 && entry_of(found[kept - 1]) == entry_of(found[i])) found[kept - 1] |= found[i];
+      else found[kept++] = found[i];
+    }
+    found.resize(kept);
+    return found;
+  }
+};
+
+namespace {
+
+// The entries of both lists, their flags joined.
+std::vector<Found> both(const std::vector<Found>& a, const std::vector<Found>& b) {
+  std::vector<Found> out;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (entry_of(a[i]) < entry_of(b[j])) ++i;
+    else if (entry_of(b[j]) < entry_of(a[i])) ++j;
+    else out.push_back(a[i++] | b[j++]);
+  }
+  return out;
+}
+
+// The snippet of an entry's plain text around the first match of any term,
+// with every match inside it.
+void make_snippet(const std::string& plain, const std::vector<std::string>& terms, TextHit& hit) {
+  TextFolder folder;
+  std::string folded;
+  std::vector<SourceSpan> spans;
+  folder.fold(plain, folded, &spans);
+  size_t first = std::string::npos;
+  for (const std::string& term : terms) first = std::min(first, folded.find(term));
+  size_t begin = first == std::string::npos ? 0 : spans[first].begin;
+  for (size_t n = 0; n < SNIPPET_BEFORE && begin > 0; ++n) {
+    do --begin;
+    while (begin > 0 && !starts_character(plain[begin]));
+  }
+  size_t end = first == std::string::npos ? 0 : spans[first].begin;
+  for (size_t n = 0; n < SNIPPET_AFTER && end < plain.size(); ++n) {
+    do ++end;
+    while (end < plain.size() && !starts_character(plain[end]));
+  }
+  hit.snippet = plain.substr(begin, end - begin);
+  std::replace(hit.snippet.begin(), hit.snippet.end(), '\n', ' ');
+  for (const std::string& term : terms) {
+    for (size_t at = folded.find(term); at != std::string::npos; at = folded.find(term, at + 1)) {
+      size_t source_begin = spans[at].begin, source_end = spans[at + term.size() - 1].end;
+      if (source_begin >= end) break;
+      if (source_begin >= begin && source_end <= end) hit.matches.push_back({source_begin - begin, source_end - begin});
+    }
+  }
+  // In order, overlapping matches of different terms made one.
+  std::sort(hit.matches.begin(), hit.matches.end(),
+            [](const TextMatch& a, const TextMatch& b) { return a.begin < b.begin; });
+  std::vector<TextMatch> merged;
+  for (const TextMatch& m : hit.matches) {
+    if (!merged.empty() && m.begin <= merged.back().end) merged.back().end = std::max(merged.back().end, m.end);
+    else merged.push_back(m);
+  }
+  hit.matches = std::move(merged);
+}
+
+}  // namespace
+
+TextIndex::TextIndex(std::unique_ptr<Data> data) : data_(std::move(data)) {}
+TextIndex::~TextIndex() = default;
+TextIndex::TextIndex(TextIndex&&) noexcept = default;
+TextIndex& TextIndex::operator=(TextIndex&&) noexcept = default;
+
+size_t TextIndex::entries() const { return data_->parts.entry_count; }
+size_t TextIndex::folded_text_bytes() const { return data_->parts.text.size(); }
+size_t TextIndex::file_bytes() const { return data_->file ? data_->file->bytes().size() : 0; }
+
+TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const std::string& path,
+                                const std::function<void(size_t, size_t)>& progress) {
+  TextIndexBuild report;
+  std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages);
+  std::vector<IndexedEntry> entries;
+  entries.reserve(listed.size());
+  std::string text;
+  TextFolder folder;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (progress && i % PROGRESS_STEP == 0) progress(i, listed.size());
+    IndexedEntry e = listed[i];
+    Entry entry;
+    try {
+      entry = book.entry(e.position);
+    } catch (const Error&) {
+      ++report.damaged_entries;
+      continue;
+    }
+    size_t heading_end = 0;
+    heading_nodes(entry.nodes, &heading_end);
+    std::vector<Node> heading(entry.nodes.begin(), entry.nodes.begin() + static_cast<long>(heading_end));
+    std::vector<Node> rest(entry.nodes.begin() + static_cast<long>(heading_end), entry.nodes.end());
+    e.text_begin = static_cast<uint32_t>(text.size());
+    folder.fold(plain_text(heading), text);
+    e.heading_end = static_cast<uint32_t>(text.size());
+    folder.fold(plain_text(rest), text);
+    text += '\0';
+    if (text.size() >= INT32_MAX) throw Error(0, "the book's text is too large for a text index");
+    entries.push_back(e);
+  }
+  if (progress) progress(listed.size(), listed.size());
+
+  std::vector<uint32_t> suffixes;
+  if (!text.empty()) {
+    std::vector<saidx_t> all(text.size());
+    if (divsufsort(reinterpret_cast<const sauchar_t*>(text.data()), all.data(), static_cast<saidx_t>(text.size())) != 0) {
+      throw Error(0, "the suffix array could not be built");
+    }
+    // Only suffixes that begin a character can begin a match.
+    suffixes.reserve(text.size() / 2);
+    for (saidx_t s : all) {
+      char c = text[static_cast<size_t>(s)];
+      if (c != '\0' && starts_character(c)) suffixes.push_back(static_cast<uint32_t>(s));
+    }
+  }
+  IndexParts parts{identity, entries.data(), entries.size(), text, suffixes.data(), suffixes.size()};
+  write_index_file(path, parts);
+  report.entries = entries.size();
+  return report;
+}
+
+std::optional<TextIndex> TextIndex::open(const std::string& path, const std::string& identity, std::string* refusal) {
+  auto file = std::make_unique<MappedFile>(path);
+  if (!file->is_open()) {
+    if (refusal) *refusal = "missing";
+    return std::nullopt;
+  }
+  std::optional<IndexParts> parts = read_index_bytes(file->bytes(), refusal);
+  if (!parts) return std::nullopt;
+  if (parts->identity != identity) {
+    if (refusal) *refusal = "stale: built from another state of the book";
+    return std::nullopt;
+  }
+  auto data = std::make_unique<Data>();
+  data->file = std::move(file);
+  data->parts = *parts;
+  data->index_blocks();
+  return TextIndex(std::move(data));
+}
+
+TextSearchResult TextIndex::search(Book& book, std::string_view query, const TextSearchOptions& options) const {
+  TextSearchResult result;
+  std::vector<std::string> terms = query_terms(query);
+  if (terms.empty() || data_->parts.entry_count == 0) return result;
+  // Longer terms first: they have the fewest matches to join.
+  std::vector<std::string> order = terms;
+  std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::vector<Found> found = data_->entries_holding(order[0]);
+  for (size_t t = 1; t < order.size() && !found.empty(); ++t) found = both(found, data_->entries_holding(order[t]));
+  std::stable_partition(found.begin(), found.end(), [](Found f) { return f & IN_HEADING; });
+  result.total = found.size();
+
+  size_t first = std::min(options.offset, found.size());
+  size_t last = std::min(found.size(), first + options.limit);
+  for (size_t i = first; i < last; ++i) {
+    const IndexedEntry& e = data_->parts.entries[entry_of(found[i])];
+    TextHit hit;
+    hit.position = e.position;
+    hit.heading_position = e.heading_position;
+    hit.in_heading = found[i] & IN_HEADING;
+    Entry entry = book.entry(e.position);
+    hit.heading = heading_nodes(entry.nodes);
+    make_snippet(plain_text(entry.nodes), terms, hit);
+    result.hits.push_back(std::move(hit));
+  }
+  return result;
+}
+
+TextIndex open_or_build_text_index(Book& book, const std::string& identity, const std::string& path,
+                                   const std::function<void(size_t, size_t)>& progress, TextIndexBuild* built) {
+  if (std::optional<TextIndex> index = TextIndex::open(path, identity)) return std::move(*index);
+  TextIndexBuild report = TextIndex::build(book, identity, path, progress);
+  if (built) *built = report;
+  std::string refusal;
+  std::optional<TextIndex> index = TextIndex::open(path, identity, &refusal);
+  if (!index) throw Error(0, path + ": the index just written cannot be read (" + refusal + ")");
+  return std::move(*index);
+}
+
+}  // namespace yomido
