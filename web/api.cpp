@@ -109,7 +109,7 @@ SearchMode parse_mode(const std::optional<std::string>& mode) {
   if (!mode || *mode == "prefix") return SearchMode::prefix;
   if (*mode == "suffix") return SearchMode::suffix;
   if (*mode == "exact") return SearchMode::exact;
-  throw Refusal{400, "mode must be prefix, suffix or exact"};
+  throw Refusal{400, "mode must be prefix, suffix, exact or text"};
 }
 
 const PageFile* page_file(std::string_view name) {
@@ -204,7 +204,8 @@ Response Api::books() const {
                      {"number", info.number},
                      {"menu", info.has_menu},
                      {"copyright", info.has_copyright},
-                     {"fonts", fonts}});
+                     {"fonts", fonts},
+                     {"text_index", text_ ? text_->state_json(*book) : json("none")}});
   }
   return json_response({{"books", books}});
 }
@@ -214,6 +215,7 @@ namespace {
 // A search as the query asks for it.
 struct SearchQuery {
   std::string word;
+  bool text = false;  // mode=text: the entries' text through the text indexes
   SearchMode mode = SearchMode::prefix;
   size_t limit = 100;
   size_t offset = 0;
@@ -228,7 +230,9 @@ SearchQuery parse_search_query(const Request& request) {
   if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
   // A NUL would cut the word short: the search would answer another word.
   if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
-  query.mode = parse_mode(optional_param(request, "mode"));
+  std::optional<std::string> mode = optional_param(request, "mode");
+  query.text = mode == "text";
+  if (!query.text) query.mode = parse_mode(mode);
   if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
   if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
   return query;
@@ -304,8 +308,16 @@ class HitCollector {
 
 Response Api::search(const Request& request) const {
   SearchQuery query = parse_search_query(request);
+  std::vector<ShelfBook*> books = chosen_books(shelf_, optional_param(request, "books"));
+  if (query.text) {
+    if (!text_) throw Refusal{404, "the server keeps no text indexes"};
+    TextIndexes::Answer answer = text_->search(books, query.word, query.limit, query.offset);
+    Response response = json_response(answer.body, answer.status);
+    if (answer.status == 503) response.headers.emplace_back("Retry-After", std::to_string(text_index_retry_seconds));
+    return response;
+  }
   HitCollector collector(query);
-  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
+  for (ShelfBook* book : books) collector.search(*book);
   return json_response(collector.result());
 }
 

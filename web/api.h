@@ -5,8 +5,11 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "web/shelf.h"
+#include "web/text_search.h"
 
 namespace yomido::web {
 
@@ -20,6 +23,7 @@ struct Response {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // beyond the type
 };
 
 // Longest search word accepted, in bytes, and the most hits one search
@@ -32,7 +36,8 @@ inline constexpr int32_t max_sound_bytes = 64 << 20;
 
 class Api {
  public:
-  explicit Api(Shelf& shelf) : shelf_(shelf) {}
+  // `text`: the shelf's text indexes; without them no book has one.
+  explicit Api(Shelf& shelf, const TextIndexes* text = nullptr) : shelf_(shelf), text_(text) {}
   // Never throws: every failure is a response with {"error": ...}.
   Response handle(const Request& request) const;
 
@@ -48,6 +53,7 @@ class Api {
   Response entry_page(const std::string& path) const;
 
   Shelf& shelf_;
+  const TextIndexes* text_;
 };
 
 // A request target ("/path?query") split and decoded as the server does.

@@ -40,6 +40,7 @@ void send(const Response& response, httplib::Response& out) {
   if (response.status == 405) out.set_header("Allow", "GET, HEAD");
   // The page and its data come from this server alone.
   out.set_header("X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : response.headers) out.set_header(name, value);
   out.set_content(response.body, response.content_type.c_str());
 }
 

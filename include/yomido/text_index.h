@@ -36,7 +36,7 @@ std::vector<std::string> query_terms(std::string_view query);
 std::string book_identity(const Disc& disc, int number, const std::string& gaiji_map = "");
 
 // The folder of the user's indexes: $XDG_CACHE_HOME/yomido/index, else
-// ~/.cache/yomido/index.
+// $HOME/.cache/yomido/index; "" when neither names an absolute path.
 std::string default_index_directory();
 // The index file of a book in `directory`: one name per disc path and
 // book number.

@@ -103,7 +103,8 @@ std::string default_index_directory() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   if (cache && *cache == '/') return std::string(cache) + "/yomido/index";
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.cache/yomido/index";
+  if (!home || *home != '/') return "";
+  return std::string(home) + "/.cache/yomido/index";
 }
 
 std::string index_file_path(const std::string& directory, const Disc& disc, int number) {

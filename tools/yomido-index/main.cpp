@@ -79,6 +79,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args) {
   }
   if (options.drives.empty()) throw UsageError{"no drive given"};
   if (options.index_dir.empty()) options.index_dir = yomido::default_index_directory();
+  if (options.index_dir.empty()) throw UsageError{"no folder for the indexes: neither XDG_CACHE_HOME nor HOME is set"};
   return options;
 }
 
