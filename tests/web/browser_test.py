@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The page in a real browser: headless Chromium, driven through Selenium,
 searches, opens hits with the keyboard and the mouse, follows a reference,
-goes back, reloads, and checks that the gaiji images are drawn, that the
+goes back, reloads, searches the entries' text (本文), and checks that the gaiji images are drawn, that the
 pictures of PICTURE_DISC (when it is there) are drawn and its sound's
 control has its source, and that nothing was fetched from outside the
 server. Saves a screenshot of an entry.
@@ -11,8 +11,10 @@ server. Saves a screenshot of an entry.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from selenium import webdriver
@@ -20,7 +22,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SERVER, DISC, SCREENSHOT = sys.argv[1:4]
 # A disc of colour graphics and sounds, served too when it is there.
@@ -36,8 +38,9 @@ def check(condition, what):
         print("FAILED: " + what, flush=True)
 
 
-def start_server():
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", DISC] + ([PICTURE_DISC] if PICTURE_DISC else []),
+def start_server(index_dir):
+    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--index-dir", index_dir, DISC] +
+                               ([PICTURE_DISC] if PICTURE_DISC else []),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     match = re.fullmatch(r"Serving \d+ books at (http://127\.0\.0\.1:\d+/)\n", line)
@@ -126,8 +129,31 @@ def check_pictures(browser):
         check(status == "200 audio/wav", "the sound is served: %r" % status)
 
 
+def check_text_search(browser):
+    """本文 mode: a word typed finds the entry whose text holds it, the match marked in its snippet."""
+    Select(browser.find_element(By.ID, "mode")).select_by_value("text")
+    field = browser.find_element(By.ID, "q")
+    field.clear()
+    field.send_keys("ＲＩＮＧＯ りんご")  # no entry holds both
+    wait_for(browser, lambda b: "見つかりません" in b.find_element(By.ID, "hits").text, "no entry holds both terms")
+    field.clear()
+    field.send_keys("りんご")
+
+    def marked(b):
+        return b.execute_script(
+            "return [...document.querySelectorAll('#hits a.hit .snippet mark')].map((m) => m.textContent);")
+    wait_for(browser, lambda b: marked(b) == ["りんご"], "the snippet has the match marked")
+    total = browser.find_element(By.CSS_SELECTOR, "#hits .text-total").text
+    check(total.startswith("1件"), "the number of entries found is shown: %r" % total)
+    snippet = browser.find_element(By.CSS_SELECTOR, "#hits a.hit .snippet").text
+    check("an apple a day" in snippet, "the snippet shows the text around the match: %r" % snippet)
+    browser.find_element(By.CSS_SELECTOR, "#hits a.hit").click()
+    wait_for(browser, lambda b: "an apple a day" in entry_text(b), "the hit opens its entry")
+
+
 def main():
-    server, base = start_server()
+    index_dir = tempfile.mkdtemp(prefix="yomido-browser-index-")
+    server, base = start_server(index_dir)
     browser = start_browser()
     try:
         browser.get(base)
@@ -175,12 +201,15 @@ def main():
         if PICTURE_DISC:
             check_pictures(browser)
 
+        check_text_search(browser)
+
         outside = [url for url in requested_urls(browser) if not url.startswith(base) and not url.startswith("data:")]
         check(not outside, "nothing fetched from outside the server: %r" % outside)
     finally:
         browser.quit()
         server.terminate()
         check(server.wait(timeout=10) == 0, "the server ends with status 0 on SIGTERM")
+        shutil.rmtree(index_dir, ignore_errors=True)
     print("%d passed, %d failed" % (checks["passed"], checks["failed"]))
     return 1 if checks["failed"] else 0
 

@@ -122,6 +122,7 @@ async function search(offset = 0) {
   const query = new URLSearchParams({q: word, mode: modeChoice.value, limit: "100", offset: String(offset)});
   if (chosen.length !== books.length) query.set("books", chosen.join(","));
   try {
+    if (modeChoice.value === "text") return await textSearch(query, offset, () => serial === searchSerial);
     const result = await api(`/api/search?${query}`);
     if (serial !== searchSerial) return;
     if (offset === 0 && !result.hits.length) {
