@@ -83,8 +83,11 @@ class TextIndex {
   // temporary file beside it, renamed when complete; the folder is made).
   // `progress` is told (done, total) entries now and then. Throws Error
   // when the index cannot be written.
+  // The text is sorted in pieces of about `piece_bytes` (0: 4 MB; at most
+  // four), each by a thread of its own; each piece is a run of suffixes
+  // that a search looks through.
   static TextIndexBuild build(Book& book, const std::string& identity, const std::string& path,
-                              const std::function<void(size_t, size_t)>& progress = {});
+                              const std::function<void(size_t, size_t)>& progress = {}, size_t piece_bytes = 0);
 
   // Opens the index at `path` when it is whole and was built from the
   // book of `identity`; else nullopt, with the reason in *refusal

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "reader/library/text_fold.h"
 #include "reader/library/text_index_file.h"
@@ -20,6 +23,10 @@ constexpr size_t BLOCK_BITS = 6;
 // How far the snippet reaches around its first match, in characters.
 constexpr size_t SNIPPET_BEFORE = 30;
 constexpr size_t SNIPPET_AFTER = 90;
+// The text is sorted in pieces of about this many bytes, at most this
+// many: each piece a thread, each a run of suffixes to search.
+constexpr size_t PIECE_BYTES = size_t{4} << 20;
+constexpr size_t MOST_PIECES = 4;
 // Progress is told every this many entries.
 constexpr size_t PROGRESS_STEP = 256;
 
@@ -78,8 +85,8 @@ struct TextIndex::Data {
     return e;
   }
 
-  // The range of suffixes that begin with `term`.
-  std::pair<size_t, size_t> range(std::string_view term) const {
+  // The range of the suffixes of run r that begin with `term`.
+  std::pair<size_t, size_t> range(size_t r, std::string_view term) const {
     const std::string_view text = parts.text;
     auto compare = [&](uint32_t suffix) {
       size_t length = std::min(term.size(), text.size() - suffix);
@@ -87,23 +94,24 @@ struct TextIndex::Data {
       if (c != 0) return c;
       return length < term.size() ? -1 : 0;
     };
-    const uint32_t* begin = parts.suffixes;
-    const uint32_t* end = parts.suffixes + parts.suffix_count;
+    const uint32_t* begin = parts.suffixes + (r ? parts.run_ends[r - 1] : 0);
+    const uint32_t* end = parts.suffixes + parts.run_ends[r];
     const uint32_t* low = std::partition_point(begin, end, [&](uint32_t s) { return compare(s) < 0; });
     const uint32_t* high = std::partition_point(low, end, [&](uint32_t s) { return compare(s) == 0; });
-    return {static_cast<size_t>(low - begin), static_cast<size_t>(high - begin)};
+    return {static_cast<size_t>(low - parts.suffixes), static_cast<size_t>(high - parts.suffixes)};
   }
 
   // The entries holding `term`, in book order, each once with its flag.
   std::vector<Found> entries_holding(std::string_view term) const {
-    auto [low, high] = range(term);
     std::vector<Found> found;
-    found.reserve(high - low);
-    for (size_t i = low; i < high; ++i) {
-      uint32_t suffix = parts.suffixes[i];
-      size_t e = entry_at(suffix);
-      bool heading = suffix + term.size() <= parts.entries[e].heading_end;
-      found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0)));
+    for (size_t r = 0; r < parts.run_count; ++r) {
+      auto [low, high] = range(r, term);
+      for (size_t i = low; i < high; ++i) {
+        uint32_t suffix = parts.suffixes[i];
+        size_t e = entry_at(suffix);
+        bool heading = suffix + term.size() <= parts.entries[e].heading_end;
+        found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0)));
+      }
     }
     std::sort(found.begin(), found.end());
     // One per entry, flagged when any of its matches is.
@@ -170,6 +178,73 @@ void make_snippet(const std::string& plain, const std::vector<std::string>& term
   hit.matches = std::move(merged);
 }
 
+// The suffixes of one piece of the text that begin a character, in their
+// order, as offsets into the whole text.
+std::vector<uint32_t> piece_suffixes(std::string_view text, size_t begin, size_t end) {
+  std::string_view piece = text.substr(begin, end - begin);
+  std::vector<saidx_t> all(piece.size());
+  if (!piece.empty() &&
+      divsufsort(reinterpret_cast<const sauchar_t*>(piece.data()), all.data(), static_cast<saidx_t>(piece.size())) != 0) {
+    throw Error(0, "the suffix array could not be built");
+  }
+  // Only suffixes that begin a character can begin a match.
+  std::vector<uint32_t> kept;
+  kept.reserve(piece.size());
+  for (saidx_t s : all) {
+    char c = piece[static_cast<size_t>(s)];
+    if (c != '\0' && starts_character(c)) kept.push_back(static_cast<uint32_t>(begin + static_cast<size_t>(s)));
+  }
+  return kept;
+}
+
+// The text's suffixes in runs, one per piece; the pieces are cut at
+// entries and sorted by threads of their own. Their number follows from
+// the text's size alone, so that a book gives the same file on any
+// machine.
+std::vector<uint32_t> sorted_suffixes(const std::string& text, const std::vector<IndexedEntry>& entries,
+                                      size_t piece_bytes, std::vector<uint32_t>& run_ends) {
+  const size_t pieces = std::min(MOST_PIECES, 1 + text.size() / (piece_bytes ? piece_bytes : PIECE_BYTES));
+  std::vector<size_t> cuts = {0};
+  for (size_t p = 1; p < pieces; ++p) {
+    size_t target = text.size() * p / pieces;
+    auto at = std::lower_bound(entries.begin(), entries.end(), target,
+                               [](const IndexedEntry& e, size_t offset) { return e.text_begin < offset; });
+    size_t cut = at == entries.end() ? text.size() : at->text_begin;
+    if (cut > cuts.back()) cuts.push_back(cut);
+  }
+  cuts.push_back(text.size());
+  std::vector<std::vector<uint32_t>> runs(cuts.size() - 1);
+  std::vector<std::exception_ptr> failures(runs.size());
+  {
+    std::vector<std::thread> threads;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      auto sort_piece = [&, r] {
+        try {
+          runs[r] = piece_suffixes(text, cuts[r], cuts[r + 1]);
+        } catch (...) {
+          failures[r] = std::current_exception();
+        }
+      };
+      // Where no thread can be started, the piece is sorted here.
+      try {
+        threads.emplace_back(sort_piece);
+      } catch (const std::system_error&) {
+        sort_piece();
+      }
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  std::vector<uint32_t> suffixes;
+  for (const std::vector<uint32_t>& run : runs) {
+    suffixes.insert(suffixes.end(), run.begin(), run.end());
+    run_ends.push_back(static_cast<uint32_t>(suffixes.size()));
+  }
+  return suffixes;
+}
+
 }  // namespace
 
 TextIndex::TextIndex(std::unique_ptr<Data> data) : data_(std::move(data)) {}
@@ -182,7 +257,7 @@ size_t TextIndex::folded_text_bytes() const { return data_->parts.text.size(); }
 size_t TextIndex::file_bytes() const { return data_->file ? data_->file->bytes().size() : 0; }
 
 TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const std::string& path,
-                                const std::function<void(size_t, size_t)>& progress) {
+                                const std::function<void(size_t, size_t)>& progress, size_t piece_bytes) {
   TextIndexBuild report;
   std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages);
   std::vector<IndexedEntry> entries;
@@ -213,20 +288,10 @@ TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const s
   }
   if (progress) progress(listed.size(), listed.size());
 
-  std::vector<uint32_t> suffixes;
-  if (!text.empty()) {
-    std::vector<saidx_t> all(text.size());
-    if (divsufsort(reinterpret_cast<const sauchar_t*>(text.data()), all.data(), static_cast<saidx_t>(text.size())) != 0) {
-      throw Error(0, "the suffix array could not be built");
-    }
-    // Only suffixes that begin a character can begin a match.
-    suffixes.reserve(text.size() / 2);
-    for (saidx_t s : all) {
-      char c = text[static_cast<size_t>(s)];
-      if (c != '\0' && starts_character(c)) suffixes.push_back(static_cast<uint32_t>(s));
-    }
-  }
-  IndexParts parts{identity, entries.data(), entries.size(), text, suffixes.data(), suffixes.size()};
+  std::vector<uint32_t> run_ends;
+  std::vector<uint32_t> suffixes = sorted_suffixes(text, entries, piece_bytes, run_ends);
+  IndexParts parts{identity, entries.data(), entries.size(), run_ends.data(), run_ends.size(),
+                   text, suffixes.data(), suffixes.size()};
   write_index_file(path, parts);
   report.entries = entries.size();
   return report;

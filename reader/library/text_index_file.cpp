@@ -31,7 +31,7 @@ struct FileHeader {
   uint64_t suffix_count;
   uint64_t body_checksum;    // of the padded sections after the header
   uint64_t header_checksum;  // of the header's bytes before this field
-  uint64_t reserved;
+  uint64_t run_count;
 };
 static_assert(sizeof(FileHeader) == 64);
 
@@ -85,12 +85,15 @@ std::string_view bytes_of(const void* data, size_t size) { return {static_cast<c
 
 // The sections in file order, each padded to ALIGN with zeros.
 std::vector<std::string_view> sections(const IndexParts& parts) {
-  return {parts.identity, bytes_of(parts.entries, parts.entry_count * sizeof(IndexedEntry)), parts.text,
+  return {parts.identity, bytes_of(parts.entries, parts.entry_count * sizeof(IndexedEntry)),
+          bytes_of(parts.run_ends, parts.run_count * sizeof(uint32_t)), parts.text,
           bytes_of(parts.suffixes, parts.suffix_count * sizeof(uint32_t))};
 }
 
-uint64_t header_sum(const FileHeader& header) {
-  return checksum(bytes_of(&header, offsetof(FileHeader, header_checksum)));
+// Of the header's fields but the checksum itself.
+uint64_t header_sum(FileHeader header) {
+  header.header_checksum = 0;
+  return checksum(bytes_of(&header, sizeof header));
 }
 
 class Output {
@@ -132,6 +135,7 @@ void write_index_file(const std::string& path, const IndexParts& parts) {
   header.entry_count = parts.entry_count;
   header.text_bytes = parts.text.size();
   header.suffix_count = parts.suffix_count;
+  header.run_count = parts.run_count;
   static const char zeros[ALIGN] = {};
   Checksum sum;
   for (std::string_view section : sections(parts)) {
@@ -178,11 +182,13 @@ std::optional<IndexParts> read_index_bytes(std::string_view bytes, std::string* 
   // Each count bounded by the file's size before any product is formed.
   const uint64_t size = bytes.size();
   if (header.entry_count > size / sizeof(IndexedEntry) || header.text_bytes > size ||
-      header.suffix_count > size / sizeof(uint32_t) || header.text_bytes > UINT32_MAX) {
+      header.suffix_count > size / sizeof(uint32_t) || header.run_count > size / sizeof(uint32_t) ||
+      header.text_bytes > UINT32_MAX) {
     return refuse("counts larger than the file");
   }
   const uint64_t expected = sizeof header + padded(header.identity_bytes) +
-                            padded(header.entry_count * sizeof(IndexedEntry)) + padded(header.text_bytes) +
+                            padded(header.entry_count * sizeof(IndexedEntry)) +
+                            padded(header.run_count * sizeof(uint32_t)) + padded(header.text_bytes) +
                             padded(header.suffix_count * sizeof(uint32_t));
   if (expected != size) return refuse("its size is not the size its header gives");
   if (checksum(bytes.substr(sizeof header)) != header.body_checksum) return refuse("the checksum does not match");
@@ -195,6 +201,9 @@ std::optional<IndexParts> read_index_bytes(std::string_view bytes, std::string* 
   parts.entries = reinterpret_cast<const IndexedEntry*>(bytes.data() + at);
   parts.entry_count = header.entry_count;
   at += padded(header.entry_count * sizeof(IndexedEntry));
+  parts.run_ends = reinterpret_cast<const uint32_t*>(bytes.data() + at);
+  parts.run_count = header.run_count;
+  at += padded(header.run_count * sizeof(uint32_t));
   parts.text = bytes.substr(at, header.text_bytes);
   at += padded(header.text_bytes);
   parts.suffixes = reinterpret_cast<const uint32_t*>(bytes.data() + at);
@@ -213,6 +222,12 @@ std::optional<IndexParts> read_index_bytes(std::string_view bytes, std::string* 
     expected_begin = end;
   }
   if (expected_begin != text.size()) return refuse("text after the last entry");
+  for (size_t i = 0; i < parts.run_count; ++i) {
+    if (parts.run_ends[i] < (i ? parts.run_ends[i - 1] : 0)) return refuse("runs out of order");
+  }
+  if ((parts.run_count ? parts.run_ends[parts.run_count - 1] : 0) != parts.suffix_count) {
+    return refuse("runs that do not end with the suffixes");
+  }
   for (size_t i = 0; i < parts.suffix_count; ++i) {
     if (parts.suffixes[i] >= text.size()) return refuse("a suffix outside the text");
   }

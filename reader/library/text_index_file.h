@@ -24,12 +24,16 @@ static_assert(sizeof(IndexedEntry) == 16);
 
 // The parts of an index, in memory or in a mapped file. The text is each
 // entry's folded text followed by a NUL; the suffixes are the offsets of
-// the text's suffixes that begin a character, in the order of the
-// suffixes.
+// the text's suffixes that begin a character, in runs: the text is cut at
+// entries into pieces sorted apart (by threads of their own), and each run
+// holds the suffixes of one piece in the order of the suffixes. run_ends
+// gives where each run ends in the suffixes.
 struct IndexParts {
   std::string_view identity;
   const IndexedEntry* entries = nullptr;
   size_t entry_count = 0;
+  const uint32_t* run_ends = nullptr;
+  size_t run_count = 0;
   std::string_view text;
   const uint32_t* suffixes = nullptr;
   size_t suffix_count = 0;

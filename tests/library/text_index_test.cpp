@@ -108,15 +108,19 @@ TEST(TextIndex, QueriesAgreeWithAScanOfTheTexts) {
       "作", "の", "a", "大作", "時間", "日 時間", "\"an apple\"", "apple day", "DICTIONARY", "ＤＩＣＴＩＯＮＡＲＹ",
       "Book", "ﾃｽﾄ", "テスト", "てすと", "an apple a day", "\"apple a\" day", "zzzz", "作 zzzz", "。",
   };
-  for (const Book& b : books) {
+  // Each book's text sorted whole, and in pieces of 1000 bytes: four runs
+  // of suffixes to search.
+  for (const auto& [b, piece_bytes] : {std::pair{books[0], 0}, {books[0], 1000}, {books[1], 0}, {books[2], 0},
+                                       {books[2], 1000}}) {
     yomido::Disc disc = yomido::Disc::open(b.disc);
     yomido::Book book = disc.book(b.number);
     std::string identity = yomido::book_identity(disc, b.number);
-    std::string path = yomido::index_file_path(dir.path.string(), disc, b.number);
-    yomido::TextIndex index = yomido::open_or_build_text_index(book, identity, path);
+    std::string path = (dir.path / "index").string();
+    yomido::TextIndex::build(book, identity, path, {}, static_cast<size_t>(piece_bytes));
+    yomido::TextIndex index = *yomido::TextIndex::open(path, identity);
     size_t hits = 0;
     for (const char* query : queries) {
-      SCOPED_TRACE(b.disc + " " + std::to_string(b.number) + ": " + query);
+      SCOPED_TRACE(b.disc + " " + std::to_string(b.number) + " in pieces of " + std::to_string(piece_bytes) + ": " + query);
       std::vector<int32_t> expected = scanned(book, query);
       yomido::TextSearchResult result = index.search(book, query, {.limit = 1000});
       EXPECT_EQ(result.total, expected.size());
