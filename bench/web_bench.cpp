@@ -3,9 +3,6 @@
 // the same server (/page.css), 16 connections for 10 s each, in one run.
 // Passes when the search's median latency is within twice the file's and
 // no answer was an error. The book is written when it is missing.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "bench/web_server.h"
 #include "platform/codeconv.h"
 
 namespace {
@@ -43,36 +41,6 @@ std::string url_encode(const std::string& text) {
     }
   }
   return out;
-}
-
-// The server on a free port: its process and its port.
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
-
-Server start_server() {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  Server server;
-  server.pid = fork();
-  if (server.pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(SERVER.c_str(), SERVER.c_str(), "--listen", "127.0.0.1:0", BOOK_DIR.c_str(), nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
-  std::smatch match;
-  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
-    throw std::runtime_error("the server did not start: " + line);
-  }
-  server.port = std::stoi(match[1]);
-  return server;
 }
 
 struct Load {
@@ -147,12 +115,13 @@ int main() {
     std::string search_script = write_script("search", searches);
     std::string file_script = write_script("file", {"/page.css"});
 
-    Server server = start_server();
+    // The text indexes that bench_text_index built: none is built while
+    // the load runs.
+    yomido::bench::WebServer server =
+        yomido::bench::start_web_server(SERVER, {"--index-dir", BENCH_DIR + "/text-index", BOOK_DIR});
     Load file = run_wrk(server.port, file_script);
     Load search = run_wrk(server.port, search_script);
-    kill(server.pid, SIGTERM);
-    int status = 0;
-    waitpid(server.pid, &status, 0);
+    int status = yomido::bench::stop_web_server(server);
 
     double ratio = file.median_ms > 0 ? search.median_ms / file.median_ms : 0;
     std::printf("yomido-web, %d connections for %d s each (wrk -t4):\n\n", CONNECTIONS, SECONDS);
@@ -162,8 +131,7 @@ int main() {
     std::printf("| /api/search, %zu random words | %.3f ms | %.0f | %ld |\n", searches.size(), search.median_ms,
                 search.requests_per_second, search.errors);
     std::printf("\nsearch median / file median: %.2f (at most 2)\n", ratio);
-    bool passed = ratio > 0 && ratio <= 2.0 && file.errors == 0 && search.errors == 0 &&
-                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool passed = ratio > 0 && ratio <= 2.0 && file.errors == 0 && search.errors == 0 && status == 0;
     if (!passed) std::printf("FAILED\n%s\n%s\n", file.report.c_str(), search.report.c_str());
     return passed ? 0 : 1;
   } catch (const std::exception& e) {
