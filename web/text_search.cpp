@@ -102,10 +102,18 @@ void TextIndexes::build_waiting(const std::function<void(const std::string&)>& p
     if (!s->waiting) continue;
     try {
       auto book = s->book->lease();
-      TextIndex index = open_or_build_text_index(*book, s->identity, s->path, [&](size_t done, size_t total) {
+      TextIndexBuildOptions build;
+      build.progress = [&](size_t done, size_t total) {
         if (stopping_) throw Stopped{};
         s->fraction = total ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-      });
+      };
+      // More readers of the book, with the same map.
+      build.another_book = [&] {
+        Book reader = s->book->disc().book(s->book->info().number);
+        if (!s->book->loaded_gaiji_map().empty()) reader.find_gaiji_map(s->book->loaded_gaiji_map());
+        return reader;
+      };
+      TextIndex index = open_or_build_text_index(*book, s->identity, s->path, build);
       std::lock_guard<std::mutex> lock(s->mutex);
       s->index = std::make_shared<const TextIndex>(std::move(index));
     } catch (const Stopped&) {

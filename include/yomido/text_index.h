@@ -73,6 +73,20 @@ struct TextIndexBuild {
   size_t unreadable_pages = 0;
 };
 
+struct TextIndexBuildOptions {
+  // Told (entries read, entries) now and then, in the calling thread; what
+  // it throws ends the build, and nothing is written.
+  std::function<void(size_t, size_t)> progress;
+  // Opens another Book of the same book, with the same gaiji map: up to
+  // two more read the entries in threads of their own, where the
+  // processors allow. Without it the Book given reads them alone.
+  std::function<Book()> another_book;
+  // The text is sorted in pieces of about this many bytes (0: 2 MB; at
+  // most eight), each by a thread of its own; each piece is a run of
+  // suffixes that a search looks through.
+  size_t piece_bytes = 0;
+};
+
 class TextIndex {
  public:
   ~TextIndex();
@@ -81,13 +95,9 @@ class TextIndex {
 
   // Reads every entry of the book and writes its index to `path` (a
   // temporary file beside it, renamed when complete; the folder is made).
-  // `progress` is told (done, total) entries now and then. Throws Error
-  // when the index cannot be written.
-  // The text is sorted in pieces of about `piece_bytes` (0: 4 MB; at most
-  // four), each by a thread of its own; each piece is a run of suffixes
-  // that a search looks through.
+  // Throws Error when the index cannot be written.
   static TextIndexBuild build(Book& book, const std::string& identity, const std::string& path,
-                              const std::function<void(size_t, size_t)>& progress = {}, size_t piece_bytes = 0);
+                              const TextIndexBuildOptions& options = {});
 
   // Opens the index at `path` when it is whole and was built from the
   // book of `identity`; else nullopt, with the reason in *refusal
@@ -114,7 +124,6 @@ class TextIndex {
 // The index of a book at `path`, opened, or built first when it is
 // missing, stale or damaged. *built is set when it was built.
 TextIndex open_or_build_text_index(Book& book, const std::string& identity, const std::string& path,
-                                   const std::function<void(size_t, size_t)>& progress = {},
-                                   TextIndexBuild* built = nullptr);
+                                   const TextIndexBuildOptions& options = {}, TextIndexBuild* built = nullptr);
 
 }  // namespace yomido

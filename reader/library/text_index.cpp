@@ -6,11 +6,14 @@
 #include <divsufsort.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
 
+#include "platform/processors.h"
 #include "reader/library/text_fold.h"
 #include "reader/library/text_index_file.h"
 
@@ -25,10 +28,12 @@ constexpr size_t SNIPPET_BEFORE = 30;
 constexpr size_t SNIPPET_AFTER = 90;
 // The text is sorted in pieces of about this many bytes, at most this
 // many: each piece a thread, each a run of suffixes to search.
-constexpr size_t PIECE_BYTES = size_t{4} << 20;
-constexpr size_t MOST_PIECES = 4;
-// Progress is told every this many entries.
-constexpr size_t PROGRESS_STEP = 256;
+constexpr size_t PIECE_BYTES = size_t{2} << 20;
+constexpr size_t MOST_PIECES = 8;
+// Entries are read in chunks of this many, progress told after each; by
+// at most this many books at once.
+constexpr size_t CHUNK_ENTRIES = 64;
+constexpr size_t MOST_READERS = 3;
 
 bool starts_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -103,16 +108,42 @@ struct TextIndex::Data {
 
   // The entries holding `term`, in book order, each once with its flag.
   std::vector<Found> entries_holding(std::string_view term) const {
-    std::vector<Found> found;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t matches = 0;
     for (size_t r = 0; r < parts.run_count; ++r) {
-      auto [low, high] = range(r, term);
-      for (size_t i = low; i < high; ++i) {
-        uint32_t suffix = parts.suffixes[i];
-        size_t e = entry_at(suffix);
-        bool heading = suffix + term.size() <= parts.entries[e].heading_end;
-        found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0)));
-      }
+      ranges.push_back(range(r, term));
+      matches += ranges.back().second - ranges.back().first;
     }
+    auto each_match = [&](auto&& take) {
+      for (auto [low, high] : ranges) {
+        for (size_t i = low; i < high; ++i) {
+          uint32_t suffix = parts.suffixes[i];
+          size_t e = entry_at(suffix);
+          take(e, suffix + term.size() <= parts.entries[e].heading_end);
+        }
+      }
+    };
+    std::vector<Found> found;
+    // Many matches are put in order through a bitmap of the entries, few
+    // by sorting them.
+    if (matches > parts.entry_count / 64) {
+      const size_t words = (parts.entry_count + 63) / 64;
+      std::vector<uint64_t> holds(words), in_heading(words);
+      each_match([&](size_t e, bool heading) {
+        holds[e / 64] |= uint64_t{1} << (e % 64);
+        if (heading) in_heading[e / 64] |= uint64_t{1} << (e % 64);
+      });
+      for (size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = holds[w]; bits; bits &= bits - 1) {
+          size_t e = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          bool heading = in_heading[w] >> (e % 64) & 1;
+          found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0)));
+        }
+      }
+      return found;
+    }
+    found.reserve(matches);
+    each_match([&](size_t e, bool heading) { found.push_back(static_cast<Found>(e << 1 | (heading ? IN_HEADING : 0))); });
     std::sort(found.begin(), found.end());
     // One per entry, flagged when any of its matches is.
     size_t kept = 0;
@@ -256,40 +287,141 @@ size_t TextIndex::entries() const { return data_->parts.entry_count; }
 size_t TextIndex::folded_text_bytes() const { return data_->parts.text.size(); }
 size_t TextIndex::file_bytes() const { return data_->file ? data_->file->bytes().size() : 0; }
 
-TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const std::string& path,
-                                const std::function<void(size_t, size_t)>& progress, size_t piece_bytes) {
-  TextIndexBuild report;
-  std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages);
-  std::vector<IndexedEntry> entries;
-  entries.reserve(listed.size());
+namespace {
+
+// A run of the listed entries, read and folded by one reader: their text
+// (each entry's followed by NUL) and the entries, placed in that text.
+struct ReadChunk {
   std::string text;
-  TextFolder folder;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    if (progress && i % PROGRESS_STEP == 0) progress(i, listed.size());
+  std::vector<IndexedEntry> entries;
+  size_t damaged = 0;
+};
+
+void read_chunk(Book& book, TextFolder& folder, const IndexedEntry* listed, size_t count, ReadChunk& out) {
+  for (size_t i = 0; i < count; ++i) {
     IndexedEntry e = listed[i];
     Entry entry;
     try {
       entry = book.entry(e.position);
     } catch (const Error&) {
-      ++report.damaged_entries;
+      ++out.damaged;
       continue;
     }
     size_t heading_end = 0;
     heading_nodes(entry.nodes, &heading_end);
     std::vector<Node> heading(entry.nodes.begin(), entry.nodes.begin() + static_cast<long>(heading_end));
     std::vector<Node> rest(entry.nodes.begin() + static_cast<long>(heading_end), entry.nodes.end());
-    e.text_begin = static_cast<uint32_t>(text.size());
-    folder.fold(plain_text(heading), text);
-    e.heading_end = static_cast<uint32_t>(text.size());
-    folder.fold(plain_text(rest), text);
-    text += '\0';
-    if (text.size() >= INT32_MAX) throw Error(0, "the book's text is too large for a text index");
-    entries.push_back(e);
+    e.text_begin = static_cast<uint32_t>(out.text.size());
+    folder.fold(plain_text(heading), out.text);
+    e.heading_end = static_cast<uint32_t>(out.text.size());
+    folder.fold(plain_text(rest), out.text);
+    out.text += '\0';
+    out.entries.push_back(e);
   }
-  if (progress) progress(listed.size(), listed.size());
+}
+
+// The listed entries read in chunks: by the caller's book in this thread,
+// and by up to two more books (options.another_book) in threads of their
+// own where the processors allow. Progress is told from this thread.
+std::vector<ReadChunk> read_listed(Book& book, const std::vector<IndexedEntry>& listed,
+                                   const TextIndexBuildOptions& options) {
+  std::vector<ReadChunk> chunks((listed.size() + CHUNK_ENTRIES - 1) / CHUNK_ENTRIES);
+  std::atomic<size_t> next = 0, done = 0;
+  std::atomic<bool> stop = false;
+  auto work = [&](Book& reader) {
+    TextFolder folder;
+    for (size_t c; !stop && (c = next++) < chunks.size();) {
+      size_t first = c * CHUNK_ENTRIES, count = std::min(CHUNK_ENTRIES, listed.size() - first);
+      read_chunk(reader, folder, listed.data() + first, count, chunks[c]);
+      done += count;
+    }
+  };
+  size_t helpers = 0;
+  if (options.another_book) helpers = std::min(MOST_READERS, std::max<size_t>(usable_processors(), 1)) - 1;
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failures(helpers);
+  std::atomic<size_t> running = 0;
+  // The helpers end with this function, also when the progress throws.
+  struct Join {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    void now() {
+      for (std::thread& t : threads) t.join();
+      threads.clear();
+    }
+    ~Join() {
+      stop = true;
+      now();
+    }
+  } join{stop, threads};
+  for (size_t h = 0; h < helpers; ++h) {
+    ++running;
+    try {
+      threads.emplace_back([&, h] {
+        std::optional<Book> reader;
+        try {
+          reader.emplace(options.another_book());
+        } catch (...) {
+          // A book that cannot be opened again reads nothing.
+        }
+        try {
+          if (reader) work(*reader);
+        } catch (...) {
+          failures[h] = std::current_exception();
+          stop = true;
+        }
+        --running;
+      });
+    } catch (const std::system_error&) {
+      --running;
+      break;  // no more threads: this one reads the rest
+    }
+  }
+  TextFolder folder;
+  for (size_t c; !stop && (c = next++) < chunks.size();) {
+    if (options.progress) options.progress(done, listed.size());
+    size_t first = c * CHUNK_ENTRIES, count = std::min(CHUNK_ENTRIES, listed.size() - first);
+    read_chunk(book, folder, listed.data() + first, count, chunks[c]);
+    done += count;
+  }
+  // The chunks the helpers are still reading.
+  while (running > 0) {
+    if (options.progress) options.progress(done, listed.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  join.now();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return chunks;
+}
+
+}  // namespace
+
+TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const std::string& path,
+                                const TextIndexBuildOptions& options) {
+  TextIndexBuild report;
+  std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages);
+  std::vector<ReadChunk> chunks = read_listed(book, listed, options);
+  if (options.progress) options.progress(listed.size(), listed.size());
+
+  std::vector<IndexedEntry> entries;
+  entries.reserve(listed.size());
+  std::string text;
+  for (ReadChunk& chunk : chunks) {
+    if (text.size() + chunk.text.size() >= INT32_MAX) throw Error(0, "the book's text is too large for a text index");
+    for (IndexedEntry e : chunk.entries) {
+      e.text_begin += static_cast<uint32_t>(text.size());
+      e.heading_end += static_cast<uint32_t>(text.size());
+      entries.push_back(e);
+    }
+    text += chunk.text;
+    report.damaged_entries += chunk.damaged;
+    chunk = {};
+  }
 
   std::vector<uint32_t> run_ends;
-  std::vector<uint32_t> suffixes = sorted_suffixes(text, entries, piece_bytes, run_ends);
+  std::vector<uint32_t> suffixes = sorted_suffixes(text, entries, options.piece_bytes, run_ends);
   IndexParts parts{identity, entries.data(), entries.size(), run_ends.data(), run_ends.size(),
                    text, suffixes.data(), suffixes.size()};
   write_index_file(path, parts);
@@ -345,9 +477,9 @@ TextSearchResult TextIndex::search(Book& book, std::string_view query, const Tex
 }
 
 TextIndex open_or_build_text_index(Book& book, const std::string& identity, const std::string& path,
-                                   const std::function<void(size_t, size_t)>& progress, TextIndexBuild* built) {
+                                   const TextIndexBuildOptions& options, TextIndexBuild* built) {
   if (std::optional<TextIndex> index = TextIndex::open(path, identity)) return std::move(*index);
-  TextIndexBuild report = TextIndex::build(book, identity, path, progress);
+  TextIndexBuild report = TextIndex::build(book, identity, path, options);
   if (built) *built = report;
   std::string refusal;
   std::optional<TextIndex> index = TextIndex::open(path, identity, &refusal);

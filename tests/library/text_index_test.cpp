@@ -108,7 +108,7 @@ TEST(TextIndex, QueriesAgreeWithAScanOfTheTexts) {
       "作", "の", "a", "大作", "時間", "日 時間", "\"an apple\"", "apple day", "DICTIONARY", "ＤＩＣＴＩＯＮＡＲＹ",
       "Book", "ﾃｽﾄ", "テスト", "てすと", "an apple a day", "\"apple a\" day", "zzzz", "作 zzzz", "。",
   };
-  // Each book's text sorted whole, and in pieces of 1000 bytes: four runs
+  // Each book's text sorted whole, and in pieces of 1000 bytes: several runs
   // of suffixes to search.
   for (const auto& [b, piece_bytes] : {std::pair{books[0], 0}, {books[0], 1000}, {books[1], 0}, {books[2], 0},
                                        {books[2], 1000}}) {
@@ -116,7 +116,7 @@ TEST(TextIndex, QueriesAgreeWithAScanOfTheTexts) {
     yomido::Book book = disc.book(b.number);
     std::string identity = yomido::book_identity(disc, b.number);
     std::string path = (dir.path / "index").string();
-    yomido::TextIndex::build(book, identity, path, {}, static_cast<size_t>(piece_bytes));
+    yomido::TextIndex::build(book, identity, path, {.piece_bytes = static_cast<size_t>(piece_bytes)});
     yomido::TextIndex index = *yomido::TextIndex::open(path, identity);
     size_t hits = 0;
     for (const char* query : queries) {
@@ -147,6 +147,41 @@ TEST(TextIndex, QueriesAgreeWithAScanOfTheTexts) {
     }
     EXPECT_GT(hits, 10u);  // the table finds something on every book
   }
+}
+
+TEST(TextIndex, EntriesReadByMoreBooksGiveTheSameFile) {
+  TempDir dir;
+  yomido::Disc disc = yomido::Disc::open(YOMIDO_SAMPLE_BOOK);
+  yomido::Book book = disc.book(0);
+  std::string identity = yomido::book_identity(disc, 0);
+  fs::path alone = dir.path / "alone", shared = dir.path / "shared";
+  size_t opened = 0, told = 0, last = 0, total = 0;
+  yomido::TextIndex::build(book, identity, alone.string());
+  yomido::TextIndexBuild built = yomido::TextIndex::build(
+      book, identity, shared.string(),
+      {.progress = [&](size_t done, size_t of) {
+         EXPECT_GE(done, last);
+         last = done, total = of, ++told;
+       },
+       .another_book = [&] {
+         ++opened;
+         return disc.book(0);
+       }});
+  EXPECT_EQ(read_file(alone), read_file(shared));
+  EXPECT_EQ(built.entries, total);
+  EXPECT_EQ(last, total);
+  EXPECT_GT(told, 1u);
+  EXPECT_LE(opened, 2u);
+  // A progress that throws ends the build: nothing is written.
+  fs::path stopped = dir.path / "stopped";
+  EXPECT_THROW(yomido::TextIndex::build(book, identity, stopped.string(),
+                                        {.progress = [](size_t done, size_t) {
+                                           if (done > 0) throw std::runtime_error("stop");
+                                         },
+                                         .another_book = [&] { return disc.book(0); }}),
+               std::runtime_error);
+  EXPECT_FALSE(fs::exists(stopped));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
 TEST(TextIndex, SnippetAroundTheFirstMatchWithTheTextAsWritten) {

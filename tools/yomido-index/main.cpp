@@ -107,10 +107,17 @@ bool index_book(const Options& options, const yomido::Disc& disc, const yomido::
     }
     std::optional<yomido::exporter::Progress> bar;
     size_t shown = 0;
-    yomido::TextIndexBuild built = yomido::TextIndex::build(book, identity, path, [&](size_t done, size_t total) {
+    yomido::TextIndexBuildOptions build;
+    build.progress = [&](size_t done, size_t total) {
       if (!bar) bar.emplace(stderr, total);
       for (; shown < done; ++shown) bar->advance();
-    });
+    };
+    build.another_book = [&] {
+      yomido::Book reader = disc.book(info.number);
+      if (!map.empty()) reader.find_gaiji_map(map);
+      return reader;
+    };
+    yomido::TextIndexBuild built = yomido::TextIndex::build(book, identity, path, build);
     if (bar) bar->finish();
     std::string line = name + ": indexed " + plural(built.entries, "entry", "entries");
     if (built.damaged_entries) line += ", skipped " + plural(built.damaged_entries, "damaged entry", "damaged entries");
