@@ -53,10 +53,11 @@ using yomido::bench::median;
 
 double seconds_since(Clock::time_point begin) { return std::chrono::duration<double>(Clock::now() - begin).count(); }
 
+// Standard output to a file of the work folder.
 MeasuredRun run(const std::vector<std::string>& command) {
   yomido::bench::Program program{command[0], {command.begin() + 1, command.end()}, {"PATH=/usr/bin:/bin"}};
   MeasuredRun r = yomido::bench::measured_run(MEASURE, WORK_DIR + "/text-index-report", program, "/dev/null",
-                                              "/dev/null", "/dev/null");
+                                              WORK_DIR + "/text-index.out", "/dev/null");
   if (r.status != 0) {
     std::fprintf(stderr, "bench_text_index: %s failed\n", command[0].c_str());
     std::exit(1);
@@ -78,7 +79,7 @@ Build measure_build(const std::string& drive, int runs) {
     MeasuredRun r = run({INDEXER, "--index-dir", INDEX_DIR + "-build", drive});
     index.push_back(r.seconds);
     b.index_peak_kb = std::max(b.index_peak_kb, r.max_rss_kb);
-    r = run({EXPORTER, "--format", "jsonl", "--output", "/dev/null", drive});
+    r = run({EXPORTER, "--format", "jsonl", drive});
     exported.push_back(r.seconds);
     b.export_peak_kb = std::max(b.export_peak_kb, r.max_rss_kb);
   }

@@ -13,6 +13,24 @@ std::runtime_error system_error(const std::string& path) {
   return std::runtime_error(path + ": " + std::strerror(errno));
 }
 
+// Copies the file at `from` into `to`, which is opened as it is.
+void copy_into(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) throw system_error(from);
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    throw system_error(to);
+  }
+  char buffer[1 << 16];
+  bool failed = false;
+  for (size_t n; !failed && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) failed = std::fwrite(buffer, 1, n, out) != n;
+  failed |= std::ferror(in) != 0;
+  std::fclose(in);
+  failed |= std::fclose(out) != 0;
+  if (failed) throw system_error(to);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -46,6 +64,15 @@ void OutputFile::close_stream() {
 
 void OutputFile::commit() {
   close_stream();
+  // A device or a pipe (/dev/null, /dev/stdout) is written to, never
+  // replaced by a file.
+  struct stat target;
+  if (stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    copy_into(temporary_, path_);
+    committed_ = true;
+    unlink(temporary_.c_str());
+    return;
+  }
   // mkstemp gives the owner alone access; the export is an ordinary file.
   mode_t mask = umask(0);
   umask(mask);

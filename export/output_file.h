@@ -20,7 +20,8 @@ class OutputFile {
   const std::string& temporary_path() const { return temporary_; }
   // The open stream on the temporary file (closed by commit()).
   FILE* stream() const { return stream_; }
-  // Closes the stream (when open) and renames the file to its path; throws
+  // Closes the stream (when open) and renames the file to its path, or
+  // copies it into the path when that is a device or a pipe; throws
   // std::runtime_error when a write, the close or the rename failed.
   void commit();
   // Closes the stream: for writers that reopen the file themselves.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
 
 #include "tests/export/export_support.h"
 #include "yomido/yomido.h"
@@ -234,6 +236,25 @@ TEST(ExportOutput, FileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
     EXPECT_EQ(read_file(path), exporter({"--format", format, kDisc}).out) << format;
   }
   EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"book.jsonl", "book.text"}));
+}
+
+// A pipe named as the output is written to, not replaced by a file (as
+// /dev/null or /dev/stdout would be).
+TEST(ExportOutput, APipeIsWrittenToAndStaysAPipe) {
+  TempDir dir;
+  for (const char* format : {"jsonl", "yomitan"}) {
+    std::string fifo = dir.file(std::string("pipe-") + format);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_file(fifo); });
+    RunResult r = exporter({"--format", format, "--output", fifo, kDisc});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << format;
+    if (std::string(format) == "jsonl") EXPECT_EQ(received, exporter({kDisc}).out);
+    else EXPECT_EQ(received.substr(0, 2), "PK");
+  }
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"pipe-jsonl", "pipe-yomitan"}));
 }
 
 // A failure before the export is complete leaves no file, not even an old
