@@ -1,6 +1,5 @@
 #include "export/structured_content.h"
 
-#include "export/entry_tree.h"
 
 namespace yomido::exporter {
 namespace {
@@ -47,7 +46,7 @@ class Converter {
     return out;
   }
 
-  json line(const Line& line) {
+  json line(const PieceLine& line) {
     json content = json::array();
     for (const Piece* piece : line.pieces) add(*piece, content);
     if (content.empty()) content.push_back({{"tag", "br"}});
@@ -83,8 +82,8 @@ class Converter {
   }
 
   void add_gaiji(const Node& node, json& out) {
-    if (auto text = s_.gaiji.replacement(node)) {
-      if (!text->empty()) out.push_back(*text);
+    if (gaiji_has_text(node)) {
+      if (!node.text.empty()) out.push_back(node.text);
       return;
     }
     std::string code = gaiji_code_text(node.code, node.full_width);
@@ -108,7 +107,7 @@ class Converter {
   const ContentSources& s_;
 };
 
-bool keyword_only(const Line& line) {
+bool keyword_only(const PieceLine& line) {
   return line.pieces.size() == 1 && line.pieces[0]->node->kind == Node::Kind::keyword_start;
 }
 
@@ -116,7 +115,7 @@ bool keyword_only(const Line& line) {
 
 json structured_content(const std::vector<Node>& nodes, const ContentSources& sources) {
   std::vector<Piece> tree = build_tree(nodes);
-  std::vector<Line> lines = split_lines(tree);
+  std::vector<PieceLine> lines = split_lines(tree);
   Converter converter(sources);
   json out = json::array();
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -71,27 +71,6 @@ const char* layout_name(Layout layout) {
   return "epwing";
 }
 
-std::string plain_text(const std::vector<Node>& nodes) {
-  std::string out;
-  char code[16];
-  for (const Node& node : nodes) {
-    switch (node.kind) {
-      case Node::Kind::text: out += node.text; break;
-      case Node::Kind::line_break: out += '\n'; break;
-      case Node::Kind::gaiji:
-        if (node.mapped) {
-          out += node.text;
-        } else {
-          std::snprintf(code, sizeof code, "{%c:%04X}", node.full_width ? 'z' : 'h', node.code);
-          out += code;
-        }
-        break;
-      default: break;
-    }
-  }
-  return out;
-}
-
 struct Book::State {
   Reader r;
   ThrowingErrors errors;

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
+#include "yomido/present.h"
 #include "export/heading.h"
 #include "export/structured_content.h"
 #include "export/yomitan_writer.h"
@@ -169,15 +169,14 @@ TEST(YomitanArchive, TermBanksSplitAtTheirSize) {
   TempDir dir;
   Disc disc = Disc::open(kDisc);
   Book book = disc.book(0);
-  GaijiNames gaiji;
   EntryList list = list_index_entries(book, [](const std::string& m) { FAIL() << m; });
   {
-    YomitanWriter writer(dir.file("small.zip"), book, gaiji, 3);
+    YomitanWriter writer(dir.file("small.zip"), book, 3);
     writer.begin(book.info(), list);
     for (size_t i = 0; i < list.size(); ++i) {
       ListedEntry listed = list.at(i);
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       writer.entry(listed, entry);
     }
     writer.finish();
@@ -256,9 +255,7 @@ TEST(YomitanContent, GraphicsGaijiAttributesAndLinks) {
       kind(Node::Kind::reference_start), text("→駅前"), {.kind = Node::Kind::reference_end, .position = 6000},
       kind(Node::Kind::reference_start), text("どこか"), {.kind = Node::Kind::reference_end, .position = 10},
       kind(Node::Kind::line_break), kind(Node::Kind::line_break)};
-  GaijiNames gaiji;
   ContentSources sources{
-      gaiji,
       [](const Node& n) -> std::optional<StoredImage> {
         if (n.code == 0xB021) return StoredImage{"gaiji/zB021.png", 16, 16};
         return std::nullopt;
