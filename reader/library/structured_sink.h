@@ -1,5 +1,6 @@
 // The library's sink of the text decoder: the events of a text as the
-// nodes of include/yomido/yomido.h, text in UTF-8.
+// nodes of include/yomido/yomido.h, text in UTF-8, with spans that pair:
+// every start has its end, properly nested, whatever the text's codes do.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,16 @@
 namespace yomido {
 
 struct Reader;
+
+// A span open in the sink: the index of its start node, or -1 for a span
+// that gives no node (a font change); for an attribute, whether its end
+// has come (it ends when the spans opened inside it have).
+struct OpenSpan {
+  long start = -1;
+  bool is_attribute = false;
+  Node::Attribute attribute = Node::Attribute::none;
+  bool ending = false;
+};
 
 class StructuredSink {
  public:
@@ -98,15 +109,27 @@ class StructuredSink {
   void open_attribute(Node::Attribute attribute);
   void open_ignored();
   void open_figure(int32_t width, int32_t height);
-  // A closing code: ends the span opened last.
+  // A closing code: ends the span (other than an attribute) opened last;
+  // the attributes opened inside it end with it and open again after it.
   void close(std::optional<int32_t> position);
+  // An attribute's end code: ends the innermost attribute of its kind,
+  // after the spans other than attributes opened inside it; the
+  // attributes opened inside it end with it and open again after it. An
+  // end with no such attribute open is dropped.
+  void end_attribute(Node::Attribute attribute);
+  // Ends the attributes whose end came while a span opened inside them
+  // was open, once none is.
+  void settle();
+  // Ends the spans from open_[from] on and opens the attributes among
+  // them that have not ended again.
+  void end_from(size_t from);
+  void write_end(const OpenSpan& span, std::optional<int32_t> position);
 
   const Reader& r_;
   std::vector<Node> nodes_;
   std::string sjis_;  // characters not yet converted: Shift-JIS
-  // The spans open: the index of their start node, or -1 for a span that
-  // gives no node (a font change).
-  std::vector<long> open_;
+  // The spans open, innermost last.
+  std::vector<OpenSpan> open_;
   std::optional<int32_t> item_end_;
 };
 
