@@ -47,6 +47,7 @@ std::vector<Node> StructuredSink::take_nodes() {
   }
   open_.clear();
   // A margin set just before the next item's start belongs to that item.
+  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::indent) dropped_margins_ = margins_at_;
   while (!nodes_.empty() && nodes_.back().kind == Node::Kind::indent) nodes_.pop_back();
   return std::move(nodes_);
 }
@@ -145,6 +146,12 @@ void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
 }
 
 void StructuredSink::span_end(unsigned) { close(std::nullopt); }
+
+void StructuredSink::indent(int16_t margin, int32_t at) {
+  flush_text();
+  if (nodes_.empty() || nodes_.back().kind != Node::Kind::indent) margins_at_ = at;
+  push({.kind = Node::Kind::indent, .level = margin});
+}
 
 void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
   open(Node::Kind::sound_start);

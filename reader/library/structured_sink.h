@@ -34,6 +34,9 @@ class StructuredSink {
   // The nodes gathered, with the open spans closed; the item's end.
   std::vector<Node> take_nodes();
   std::optional<int32_t> item_end_position() const { return item_end_; }
+  // Where the margins that take_nodes dropped from the end were set: the
+  // next item's start when it begins with them.
+  std::optional<int32_t> dropped_margins_position() const { return dropped_margins_; }
 
   // Small text is written in the characters' narrow forms, as the console
   // writes it: character by character.
@@ -57,7 +60,8 @@ class StructuredSink {
   void attribute(unsigned code, uint16_t bit, bool on);
   void span_end(unsigned code);
   void marker(unsigned) {}
-  void indent(int16_t margin) { push({.kind = Node::Kind::indent, .level = margin}); }
+  // `at`: the position of the margin's code.
+  void indent(int16_t margin, int32_t at);
   void margin(uint16_t) {}
   void item_start(uint16_t) { open(Node::Kind::keyword_start); }
   void modification(std::optional<uint16_t>) { open_attribute(Node::Attribute::emphasis); }
@@ -131,6 +135,8 @@ class StructuredSink {
   // The spans open, innermost last.
   std::vector<OpenSpan> open_;
   std::optional<int32_t> item_end_;
+  int32_t margins_at_ = 0;  // where the run of indent nodes at the end began
+  std::optional<int32_t> dropped_margins_;
 };
 
 }  // namespace yomido

@@ -160,7 +160,9 @@ TEST(Library, EntryIsStructuredAndEndsAtTheNextItem) {
   yomido::Book book = yomido::Disc::open(DISC).book(0);
   yomido::Entry first = book.entry(TAISAKU_1);
   EXPECT_EQ(yomido::plain_text(first.nodes), "たいさく【大作】\n大掛かりな作品。\n大作を仕上げる。\n");
-  EXPECT_EQ(first.next, 2122);
+  // The next entry starts where the index says: at the margin set before
+  // its item start code.
+  EXPECT_EQ(first.next, TAISAKU_2);
   const Node* keyword = find_node(first.nodes, Node::Kind::keyword_start);
   ASSERT_NE(keyword, nullptr);
   const Node* bold = find_node(first.nodes, Node::Kind::attribute_start);
@@ -551,5 +553,52 @@ TEST(Library, SpansPairWhateverTheCodesDo) {
     EXPECT_EQ(page.find("data-position=\"2194\"") != std::string::npos, linked) << page;
     EXPECT_EQ(yomido::html(entry.nodes).find("href=\"#2194\"") != std::string::npos, linked);
     EXPECT_EQ(yomido::references(entry.nodes).size(), linked ? 1u : 0u);
+  }
+}
+
+// Keys that reach the same entry (book, books) give it once, with the key
+// that found it first, as the index writes it.
+TEST(Library, AHitOnceWithTheKeyThatFoundIt) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  yomido::Book kokugo = disc.book(0), eiwa = disc.book(1);
+  struct Case {
+    yomido::Book& book;
+    std::string word;
+    SearchMode mode;
+    std::vector<std::pair<int32_t, std::string>> hits;  // position, key
+  };
+  const std::vector<Case> cases = {
+      {eiwa, "book", SearchMode::prefix, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "book", SearchMode::exact, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "ks", SearchMode::suffix, {{2120, "ＢＯＯＫＳ"}}},
+      {eiwa, "ook", SearchMode::suffix, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "b", SearchMode::prefix, {{2120, "ＢＯＯＫ"}}},
+      {kokugo, "たい", SearchMode::prefix, {{TAISAKU_1, "たいさく"}, {TAISAKU_2, "たいさく"}}},
+      {kokugo, "大", SearchMode::prefix, {{TAISAKU_1, "大作"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int32_t, std::string>> hits;
+    for (const yomido::Hit& hit : c.book.search(c.word, {.mode = c.mode}).hits) hits.emplace_back(hit.position, hit.key);
+    EXPECT_EQ(hits, c.hits) << c.word;
+  }
+  // The limit and offset count entries, not keys.
+  yomido::SearchResult first = eiwa.search("b", {.mode = SearchMode::prefix, .limit = 1});
+  EXPECT_EQ(first.hits.size(), 1u);
+  EXPECT_FALSE(first.more);
+  EXPECT_TRUE(eiwa.search("b", {.mode = SearchMode::prefix, .offset = 1}).hits.empty());
+}
+
+// An entry's next position is where the index's next entry starts, on
+// both books of the disc.
+TEST(Library, NextIsTheIndexsNextEntry) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  for (int number : {0, 1}) {
+    yomido::Book book = disc.book(number);
+    std::set<int32_t> starts;
+    book.for_each_index_entry([&](const yomido::IndexEntry& e) { starts.insert(e.position); });
+    ASSERT_GT(starts.size(), 2u);
+    for (auto at = starts.begin(); std::next(at) != starts.end(); ++at) {
+      EXPECT_EQ(book.entry(*at).next, *std::next(at)) << number << ": " << *at;
+    }
   }
 }
