@@ -136,12 +136,15 @@ TEST(YomitanArchive, ColourGraphicsStoredAndShown) {
 
   Disc picture = Disc::open(disc);
   Book book = picture.book(0);
-  const std::vector<std::tuple<std::string, int32_t, std::string>> graphics = {
-      {"金魚", 12288, "graphics/12288.bmp"}, {"桜", 12398, "graphics/12398.jpg"}};
-  for (const auto& [expression, position, path] : graphics) {
+  // Each at the size its own header gives (the book's pictures are tiny).
+  const std::vector<std::tuple<std::string, int32_t, std::string, int>> graphics = {
+      {"金魚", 12288, "graphics/12288.bmp", 4}, {"桜", 12398, "graphics/12398.jpg", 8}};
+  for (const auto& [expression, position, path, side] : graphics) {
     std::vector<json> images = tags_in(by_expression[expression], "img");
     ASSERT_EQ(images.size(), 1u) << expression;
     EXPECT_EQ(images[0]["path"], path);
+    EXPECT_EQ(images[0]["width"], side) << path;
+    EXPECT_EQ(images[0]["height"], side) << path;
     std::optional<std::vector<uint8_t>> data = book.color_graphic(position);
     ASSERT_TRUE(data) << position;
     EXPECT_EQ(files.at(path), std::string(data->begin(), data->end())) << path;
