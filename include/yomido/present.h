@@ -56,7 +56,8 @@ enum class HtmlForm {
   // <span> with their positions in data attributes.
   standalone,
   // The few tags simple viewers read (StarDict's HTML): b, i, sub, sup,
-  // br, img and a; no blocks, no classes, no styles.
+  // br, img (src alone) and a (href alone); no blocks, no classes, no
+  // styles; figures and sounds as their captions.
   basic,
 };
 

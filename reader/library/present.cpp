@@ -131,7 +131,7 @@ class HtmlWriter {
                         : n.full_width            ? "<img class=\"gaiji full\" src=\""
                                                   : "<img class=\"gaiji half\" src=\"";
       append_html_escaped(img, options_.addresses.gaiji(n.code, n.full_width));
-      put(img + "\" alt=\"" + code + "\">");
+      put(img + (form_ == HtmlForm::basic ? "\">" : "\" alt=\"" + code + "\">"));
     } else if (form_ == HtmlForm::basic) {
       put_text(code);
     } else {
@@ -175,7 +175,7 @@ class HtmlWriter {
     if (options_.addresses.graphic) {
       std::string img = form_ == HtmlForm::page ? "<img class=\"graphic\" src=\"" : "<img src=\"";
       append_html_escaped(img, options_.addresses.graphic(n.position, n.type));
-      put(img + "\" alt=\"\">");
+      put(img + (form_ == HtmlForm::basic ? "\">" : "\" alt=\"\">"));
     }
     caption();
   }

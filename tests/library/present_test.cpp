@@ -94,7 +94,7 @@ TEST(Present, LinksAndMediaAtTheCallersAddresses) {
                                                 }}},
        "<a href=\"bword://大&amp;作{h:A121}\">大&amp;作{h:A121}</a>"},
       {{.form = HtmlForm::basic, .addresses = addresses},
-       "<a href=\"e/2050?大&amp;作{h:A121}\">大&amp;作<img src=\"h/41249&amp;x\" alt=\"{h:A121}\"></a>"},
+       "<a href=\"e/2050?大&amp;作{h:A121}\">大&amp;作<img src=\"h/41249&amp;x\"></a>"},
   };
   for (const Case& c : cases) EXPECT_EQ(html(nodes, c.options), c.html);
 
@@ -115,7 +115,7 @@ TEST(Present, LinksAndMediaAtTheCallersAddresses) {
             "<div><span class=\"graphic\" data-type=\"4617\" data-position=\"4096\">図</span>"
             "<span class=\"sound\" data-position=\"100\" data-end=\"900\">音</span>"
             "<span class=\"figure\" data-position=\"7\" data-width=\"8\" data-height=\"9\"></span></div>");
-  EXPECT_EQ(html(media, {.form = HtmlForm::basic, .addresses = addresses}), "<img src=\"g/4096\" alt=\"\">図音");
+  EXPECT_EQ(html(media, {.form = HtmlForm::basic, .addresses = addresses}), "<img src=\"g/4096\">図音");
 }
 
 // Spans that do not pair (nodes built by hand): an end with nothing open is
