@@ -3,6 +3,7 @@
 // text and HTML escaping for all of them.
 #include "yomido/present.h"
 
+#include <array>
 #include <cstdio>
 
 namespace yomido {
@@ -10,21 +11,15 @@ namespace {
 
 using Kind = Node::Kind;
 
-// For each span start, the index of the node that closes it, -1 for one
-// left open (and for every other node): an end closes the span opened
-// last, an end with nothing open closes nothing.
-std::vector<int32_t> match_spans(const std::vector<Node>& nodes) {
-  std::vector<int32_t> ends(nodes.size(), -1);
-  std::vector<int32_t> open;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (is_span_start(nodes[i].kind)) {
-      open.push_back(static_cast<int32_t>(i));
-    } else if (is_span_end(nodes[i].kind) && !open.empty()) {
-      ends[static_cast<size_t>(open.back())] = static_cast<int32_t>(i);
-      open.pop_back();
-    }
+// The index of the node that closes the span that nodes[start] opens, or
+// nodes.size() when it is left open: an end closes the span opened last.
+size_t span_end(const std::vector<Node>& nodes, size_t start) {
+  size_t depth = 1;
+  for (size_t i = start + 1; i < nodes.size(); ++i) {
+    if (is_span_start(nodes[i].kind)) ++depth;
+    else if (is_span_end(nodes[i].kind) && --depth == 0) return i;
   }
-  return ends;
+  return nodes.size();
 }
 
 // The text and gaiji of nodes [begin, end), line breaks left out.
@@ -63,7 +58,7 @@ Tags attribute_tags(Node::Attribute attribute, HtmlForm form) {
 class HtmlWriter {
  public:
   HtmlWriter(std::string& out, const std::vector<Node>& nodes, const HtmlOptions& options)
-      : out_(out), nodes_(nodes), options_(options), form_(options.form), ends_(match_spans(nodes)) {
+      : out_(out), nodes_(nodes), options_(options), form_(options.form) {
     lines_ = options.one_line || form_ == HtmlForm::basic ? Lines::none
              : form_ == HtmlForm::page                    ? Lines::carried
                                                           : Lines::outer;
@@ -108,7 +103,7 @@ class HtmlWriter {
       case Kind::gaiji: gaiji(n); break;
       case Kind::attribute_start: {
         Tags tags = attribute_tags(n.attribute, form_);
-        open_span(std::string(tags.open), tags.close);
+        open_span(tags.open, tags.close);
         break;
       }
       case Kind::keyword_start:
@@ -140,11 +135,11 @@ class HtmlWriter {
   }
 
   void reference(size_t start) {
-    if (ends_[start] < 0) {  // no target: no link
+    size_t end = span_end(nodes_, start);
+    if (end == nodes_.size()) {  // no target: no link
       open_span(form_ == HtmlForm::standalone ? "<span>" : "", form_ == HtmlForm::standalone ? "</span>" : "");
       return;
     }
-    auto end = static_cast<size_t>(ends_[start]);
     int32_t target = nodes_[end].position;
     std::string href;
     if (options_.addresses.entry) {
@@ -202,9 +197,10 @@ class HtmlWriter {
     return std::string(" data-") + name + "=\"" + std::to_string(value) + "\"";
   }
 
-  void open_span(std::string open, std::string_view close) {
+  void open_span(std::string_view open, std::string_view close) {
     if (!open.empty()) put(open);
-    open_.push_back({std::move(open), close});
+    // Only the page's lines open spans again.
+    open_.push_back({lines_ == Lines::carried ? std::string(open) : std::string(), close});
   }
 
   void close_span() {
@@ -288,7 +284,6 @@ class HtmlWriter {
   const HtmlOptions& options_;
   HtmlForm form_;
   Lines lines_;
-  std::vector<int32_t> ends_;
   std::vector<OpenSpan> open_;
   int margin_ = 0;  // the margin from the last indent on
   int indent_ = 0;  // the margin of the line being written
@@ -391,16 +386,15 @@ void append_gaiji_text(std::string& out, const Node& gaiji) {
 }
 
 void append_html_escaped(std::string& out, std::string_view text) {
+  static constexpr auto ESCAPED = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'&', '<', '>', '"'}) t[c] = true;
+    return t;
+  }();
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* entity = nullptr;
-    switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      default: continue;
-    }
+    if (!ESCAPED[static_cast<unsigned char>(text[i])]) continue;
+    const char* entity = text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : text[i] == '>' ? "&gt;" : "&quot;";
     out.append(text, plain, i - plain);
     out += entity;
     plain = i + 1;
@@ -416,12 +410,8 @@ std::string escape_html(std::string_view text) {
 }
 
 void append_plain_text(std::string& out, const std::vector<Node>& nodes, const TextOptions& options) {
-  std::vector<int32_t> ends;
   std::vector<bool> closes;  // the reference ends that are written as "}"
-  if (options.braced_references) {
-    ends = match_spans(nodes);
-    closes.assign(nodes.size(), false);
-  }
+  if (options.braced_references) closes.assign(nodes.size(), false);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     switch (node.kind) {
@@ -429,9 +419,10 @@ void append_plain_text(std::string& out, const std::vector<Node>& nodes, const T
       case Kind::gaiji: append_gaiji_text(out, node); break;
       case Kind::line_break: out += '\n'; break;
       case Kind::reference_start:
-        if (options.braced_references && ends[i] >= 0) {
+        if (!options.braced_references) break;
+        if (size_t end = span_end(nodes, i); end < nodes.size()) {
           out += '{';
-          closes[static_cast<size_t>(ends[i])] = true;
+          closes[end] = true;
         }
         break;
       default:
@@ -458,10 +449,10 @@ std::string html(const std::vector<Node>& nodes, const HtmlOptions& options) {
 }
 
 void append_references(std::vector<Reference>& out, const std::vector<Node>& nodes) {
-  std::vector<int32_t> ends = match_spans(nodes);
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].kind != Kind::reference_start || ends[i] < 0) continue;
-    auto end = static_cast<size_t>(ends[i]);
+    if (nodes[i].kind != Kind::reference_start) continue;
+    size_t end = span_end(nodes, i);
+    if (end == nodes.size()) continue;
     Reference reference{"", nodes[end].position};
     append_inline_text(reference.text, nodes, i + 1, end);
     out.push_back(std::move(reference));
