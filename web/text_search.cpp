@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "web/entry_html.h"
+#include "web/entry_view.h"
 
 namespace yomido::web {
 
