@@ -2,6 +2,9 @@
 // and text formats against what the library gives, the exit statuses, and
 // books damaged by truncation and by an index that points outside the book.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -234,6 +237,26 @@ TEST(ExportOutput, FileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
     EXPECT_EQ(read_file(path), exporter({"--format", format, kDisc}).out) << format;
   }
   EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"book.jsonl", "book.text"}));
+}
+
+// A path that is no regular file (a pipe here, /dev/null in use) gets the
+// export's bytes and stays what it is: the finished file never replaces it.
+TEST(ExportOutput, PipeIsWrittenToNotReplaced) {
+  TempDir dir;
+  for (const char* format : {"jsonl", "yomitan"}) {
+    std::string pipe = dir.file(std::string("pipe.") + format);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<std::string> read = std::async(std::launch::async, [&] { return read_file(pipe); });
+    RunResult r = exporter({"--format", format, "--book", "1", "--output", pipe, kDisc});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string bytes = read.get();
+    if (std::string(format) == "jsonl") EXPECT_EQ(bytes, exporter({"--book", "1", kDisc}).out);
+    else EXPECT_EQ(bytes.rfind("PK", 0), 0u) << "a zip archive";
+    struct stat st {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << format;
+  }
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"pipe.jsonl", "pipe.yomitan"}));
 }
 
 // A failure before the export is complete leaves no file, not even an old
