@@ -130,10 +130,21 @@ const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) cons
 }
 
 void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
+  // In the EPWING layout 1F10 and 1F11 keep a phrase from being broken
+  // across lines: no attribute of the text's look.
+  if (bit == TA_IT && epwing_layout(r_)) return;
   push({.kind = on ? Node::Kind::attribute_start : Node::Kind::attribute_end, .attribute = attribute_of(bit)});
 }
 
 void StructuredSink::span_end(unsigned) { close(std::nullopt); }
+
+void StructuredSink::modification(std::optional<uint16_t> operand) {
+  // 1FE0's operand names the font: 1 italic, 3 bold; others are emphasis.
+  Node::Attribute attribute = Node::Attribute::emphasis;
+  if (operand == 1) attribute = Node::Attribute::italic;
+  else if (operand == 3) attribute = Node::Attribute::bold;
+  open_attribute(attribute);
+}
 
 void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
   open(Node::Kind::sound_start);

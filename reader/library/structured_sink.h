@@ -49,10 +49,11 @@ class StructuredSink {
   void indent(int16_t margin) { push({.kind = Node::Kind::indent, .level = margin}); }
   void margin(uint16_t) {}
   void item_start(uint16_t) { open(Node::Kind::keyword_start); }
-  void modification(std::optional<uint16_t>) { open_attribute(Node::Attribute::emphasis); }
+  void modification(std::optional<uint16_t> operand);
   void font(std::optional<uint16_t>) { open_ignored(); }
   void font_hex(uint16_t) { open_ignored(); }
   void commentary(uint16_t, std::optional<uint16_t>) { open(Node::Kind::reference_start); }
+  void reference_start() { open(Node::Kind::reference_start); }
   void character_link(uint16_t character) {
     open(Node::Kind::reference_start);
     character_or_gaiji(character);

@@ -203,7 +203,7 @@ TEST(ExportText, EntriesSeparatedByABlankLine) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "apple\nりんご。\nan apple a day\n\n"
-            "book\n本、書物。\n→ｉｃｔｉｏｎａｒｙ\n\n"
+            "book\n本、書物。\n→dictionary\n\n"
             "dictionary\n辞書、辞典。\n\n"
             "reader\n読者、読本。\n\n"
             "search\n探す、検索する。\n");
