@@ -203,12 +203,12 @@ class CollectedResults : public SearchResults {
   Book::State& s_;
 };
 
-// The console's walk for one word in the index that index_id and
-// compound_number choose.
-std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+// The console's walk for one keyword (Shift-JIS) in the index that
+// index_id and compound_number choose.
+std::vector<Hit> walk_keyword(Book::State& s, const std::string& keyword) {
   Reader& r = s.r;
   s.open_book();
-  int32_t start = prepare_search(r, s.keyword(word));
+  int32_t start = prepare_search(r, keyword);
   if (start == 0) return {};
   CollectedResults results(s);
   r.search.results = &results;
@@ -218,6 +218,21 @@ std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
   } detach{r};
   walk_index(r, start);
   return std::move(results.hits);
+}
+
+// The same for a word, and when it finds nothing for the forms that the
+// keys of FreePWING's books hold, each in the index chosen for the word.
+std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+  std::string keyword = s.keyword(word);
+  int16_t index_id = s.r.settings.index_id;
+  std::vector<Hit> hits = walk_keyword(s, keyword);
+  if (!hits.empty() || has_flag(s.r, DF_ENGLISH)) return hits;
+  for (const std::string& form : fallback_keywords(keyword)) {
+    s.r.settings.index_id = index_id;
+    hits = walk_keyword(s, form);
+    if (!hits.empty()) break;
+  }
+  return hits;
 }
 
 SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {

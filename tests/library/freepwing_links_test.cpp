@@ -139,6 +139,22 @@ TEST(LibraryLinks, WordsFindTheKeysFreepwingWrites) {
   }
 }
 
+// Each word of a conditional search the same way.
+TEST(LibraryLinks, ConditionalWordsFindTheKeysFreepwingWrites) {
+  yomido::Book book = yomido::Disc::open(LINKS).book(0);
+  struct Case {
+    std::vector<std::string> words;
+    size_t hits;
+  } cases[] = {
+      {{"ポイント・カード"}, 1}, {{"ポイントカード", "会員"}, 1}, {{"会員", "ポイント・カード"}, 1}, {{"ポイント・カード", "外字"}, 0},
+  };
+  for (const Case& c : cases) {
+    yomido::SearchResult r = book.search_conditional(c.words);
+    ASSERT_EQ(r.hits.size(), c.hits) << c.words[0];
+    if (c.hits) EXPECT_EQ(r.hits[0].position, 2746) << c.words[0];
+  }
+}
+
 // Full-width capitals in a key, written 0x20 below their codes, read as
 // the letters, in the prefix and the suffix index.
 TEST(LibraryLinks, LatinKeysReadAsWritten) {
