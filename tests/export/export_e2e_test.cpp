@@ -124,7 +124,7 @@ TEST(ExportJsonl, ReferencesAndLatinKeysOfTheLinksBook) {
   EXPECT_EQ(entries[2104]["references"], json::parse(R"([{"text": "dictionary", "position": 2050}])"));
   EXPECT_EQ(entries[2286]["references"],
             json::parse(R"([{"text": "italicの語", "position": 2208}, {"text": "boldの語", "position": 2050}])"));
-  EXPECT_NE(entries[2286]["html"].get<std::string>().find("<i><small>italic</small></i>の語"), std::string::npos);
+  EXPECT_NE(entries[2286]["html"].get<std::string>().find("<i><span class=\"narrow\">italic</span></i>の語"), std::string::npos);
   EXPECT_EQ(entries[2608]["keys"], json::parse(R"(["ＡＴＩＣＳ", "あてぃっくす", "アティックス"])"));
 }
 

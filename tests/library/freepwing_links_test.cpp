@@ -151,7 +151,9 @@ TEST(LibraryLinks, ConditionalWordsFindTheKeysFreepwingWrites) {
   for (const Case& c : cases) {
     yomido::SearchResult r = book.search_conditional(c.words);
     ASSERT_EQ(r.hits.size(), c.hits) << c.words[0];
-    if (c.hits) EXPECT_EQ(r.hits[0].position, 2746) << c.words[0];
+    if (c.hits) {
+      EXPECT_EQ(r.hits[0].position, 2746) << c.words[0];
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/web/web_fixture.h"
-#include "web/entry_html.h"
+#include "web/entry_view.h"
 
 namespace yomido::web::test {
 namespace {
@@ -163,7 +163,7 @@ TEST_F(ApiTest, NarrowTextReferenceReadsWholeAndHeadingWordsFindTheirEntry) {
   EXPECT_EQ(book["text"], "book\n本、書物。\n→dictionary\n");
   EXPECT_EQ(book["references"], json::parse(R"([{"text": "dictionary", "position": 2194}])"));
   EXPECT_NE(book["html"].get<std::string>().find(
-                "<a class=\"reference\" href=\"/entry/1-eiwa/2194\" data-position=\"2194\"><small>dictionary</small></a>"),
+                "<a class=\"reference\" href=\"/entry/1-eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
             std::string::npos);
   json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=1-kokugo")["hits"];
   ASSERT_EQ(as_stored.size(), 1u);
