@@ -133,7 +133,7 @@ void append_le32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-bool media_layout(const Reader& r) { return !has_flag(r, DF_EB) && !has_flag(r, DF_HEIBONSHA); }
+bool media_layout(const Reader& r) { return epwing_layout(r); }
 
 std::optional<ColorGraphicRef> read_color_graphic_ref(Reader& r) {
   int32_t before = cdtell(r);

@@ -114,6 +114,23 @@ TEST(ExportJsonl, KeysAreTheIndexWords) {
   EXPECT_EQ(lines[8]["keys"], json::parse(R"(["ＣＤＲＯＭ", "しーでぃーろむ", "シーディーロム"])"));
 }
 
+// The links book: references that begin with mark-up whole, with their
+// targets; the Latin key as its letters.
+TEST(ExportJsonl, ReferencesAndLatinKeysOfTheLinksBook) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/links-disc";
+  RunResult r = exporter({disc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<int32_t, json> entries;
+  for (const json& e : json_lines(r.out)) {
+    if (e.contains("position")) entries[e["position"]] = e;
+  }
+  EXPECT_EQ(entries[2104]["references"], json::parse(R"([{"text": "dictionary", "position": 2050}])"));
+  EXPECT_EQ(entries[2286]["references"],
+            json::parse(R"([{"text": "italicの語", "position": 2208}, {"text": "boldの語", "position": 2050}])"));
+  EXPECT_NE(entries[2286]["html"].get<std::string>().find("<i><span class=\"narrow\">italic</span></i>の語"), std::string::npos);
+  EXPECT_EQ(entries[2608]["keys"], json::parse(R"(["ＡＴＩＣＳ", "あてぃっくす", "アティックス"])"));
+}
+
 // The picture book's colour graphics and sound, as the library's nodes give them.
 TEST(ExportJsonl, GraphicsAndSoundsOfThePictureBook) {
   const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc";
@@ -206,7 +223,7 @@ TEST(ExportText, EntriesSeparatedByABlankLine) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "apple\nりんご。\nan apple a day\n\n"
-            "book\n本、書物。\n→ｉｃｔｉｏｎａｒｙ\n\n"
+            "book\n本、書物。\n→dictionary\n\n"
             "dictionary\n辞書、辞典。\n\n"
             "reader\n読者、読本。\n\n"
             "search\n探す、検索する。\n");
