@@ -296,8 +296,8 @@ class HeadDeadlines {
 struct Server::Impl {
   Impl(const Api& handler, ServerLimits chosen) : api(handler), limits(chosen), deadlines(chosen.head_deadline_ms) {}
 
-  MHD_Response* make_response(MHD_Connection* connection, const char* method, const std::string& target,
-                              int& status);
+  MHD_Response* make_response(MHD_Connection* connection, const char* method, const char* version,
+                              const std::string& target, int& status);
   MHD_Response* body_response(const Response& response, MHD_Connection* connection, int& status);
   bool host_allowed(MHD_Connection* connection) const;
 
@@ -348,6 +348,17 @@ MHD_Response* plain_response(const Response& response) {
 std::string header_value(MHD_Connection* connection, const char* name) {
   const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
   return value ? value : "";
+}
+
+// A method of token characters, and a Host where HTTP/1.1 needs one (the
+// library checks the rest of a request's form).
+bool well_formed(std::string_view method, std::string_view version, MHD_Connection* connection) {
+  if (method.empty()) return false;
+  for (unsigned char c : method) {
+    if (!std::isalnum(c) && !std::strchr("!#$%&'*+-.^_`|~", c)) return false;
+  }
+  return version != MHD_HTTP_VERSION_1_1 ||
+         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST) != nullptr;
 }
 
 }  // namespace
@@ -420,10 +431,12 @@ MHD_Response* Server::Impl::body_response(const Response& response, MHD_Connecti
   return out;
 }
 
-MHD_Response* Server::Impl::make_response(MHD_Connection* connection, const char* method, const std::string& target,
-                                          int& status) {
+MHD_Response* Server::Impl::make_response(MHD_Connection* connection, const char* method, const char* version,
+                                          const std::string& target, int& status) {
   Response response;
-  if (target.size() > max_target_bytes) {
+  if (!well_formed(method, version, connection)) {
+    response = json_error(400, "a malformed request");
+  } else if (target.size() > max_target_bytes) {
     response = json_error(414, "the request target is longer than " + std::to_string(max_target_bytes) + " bytes");
   } else if (!host_allowed(connection)) {
     // A name of another site that leads here (DNS rebinding) must not
@@ -453,7 +466,7 @@ void* request_began(void*, const char* uri, MHD_Connection* connection) {
   return exchange;
 }
 
-MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char* method, const char* version,
                   const char*, size_t* upload_size, void** context) {
   auto& server = *static_cast<Server::Impl*>(cls);
   auto* exchange = static_cast<Exchange*>(*context);
@@ -477,7 +490,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
   int status = 500;
   MHD_Response* out = nullptr;
   try {
-    out = server.make_response(connection, method, exchange->target, status);
+    out = server.make_response(connection, method, version, exchange->target, status);
   } catch (const std::exception&) {
     out = nullptr;
   }
@@ -486,6 +499,9 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char*, const char
     out = plain_response(json_error(503, "the server could not answer"));
     if (!out) return MHD_NO;
   }
+  // After a request that could not be read as one, what follows on the
+  // connection cannot be trusted to start a request.
+  if (status == 400 || status == 414) MHD_add_response_header(out, "Connection", "close");
   MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(status), out);
   MHD_destroy_response(out);
   return queued;

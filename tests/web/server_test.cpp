@@ -253,6 +253,14 @@ TEST(Program, ServesUntilSigintOrSigtermThenEndsWithStatusZero) {
   }
 }
 
+TEST(Program, OneBookIsServedAsOne) {
+  WebProcess web({"--listen", "127.0.0.1:0", std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc"});
+  std::string line = web.read_line();
+  EXPECT_GT(served_port(line, 1), 0) << line;
+  web.signal(SIGTERM);
+  EXPECT_EQ(web.wait(), 0);
+}
+
 TEST(Program, ASignalJustAfterTheLineStillEndsIt) {
   // The line is written before the server's loop starts: a stop in
   // between must not be lost.
