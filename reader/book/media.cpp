@@ -112,7 +112,7 @@ bool read_book_bytes(Reader& r, int64_t position, int64_t length, uint8_t* out) 
     if (!span) return false;
     auto piece = static_cast<size_t>(std::min({length, span->available, static_cast<int64_t>(COPY_PIECE)}));
     int64_t at = span->file->tell();
-    bool read = span->file->seek(span->offset, 0) >= 0 && span->file->read(out, piece) == piece;
+    bool read = span->file->seek(span->offset, 0) >= 0 && span->file->read_once(out, piece) == piece;
     span->file->seek(at, 0);
     if (!read) return false;
     out += piece;
