@@ -169,6 +169,8 @@ Response Api::route(const Request& request) const {
   }
   const std::string& path = request.path;
   if (path == "/") return page_response(*page_file("index.html"));
+  // Asked for by browsers that do not read the page's icon link.
+  if (path == "/favicon.ico") return page_response(*page_file("favicon.svg"));
   if (path.rfind("/entry/", 0) == 0) return entry_page(path);
   if (path == "/api/books") return books();
   if (path == "/api/search") return search(request);

@@ -49,6 +49,8 @@ TEST_F(ServerTest, FilesAreKeptAndAnswersRevalidatedByTheirEtag) {
       {"/", "no-cache"},
       {"/page.js", "max-age=3600"},
       {"/page.css", "max-age=3600"},
+      {"/favicon.svg", "max-age=3600"},
+      {"/favicon.ico", "max-age=3600"},
       {"/api/books", "no-cache"},
       {"/api/entry?book=kokugo&position=2118", "no-cache"},
       {"/api/gaiji?book=kokugo&code=A121&width=full", "max-age=604800"},
