@@ -6,9 +6,6 @@
 // the search's median latency is within 1.5 times the file's at each
 // count, no answer was an error, and no normal request took more than
 // 50 ms among the slow clients. The book is written when it is missing.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -28,6 +25,7 @@
 
 #include "bench/large_book.h"
 #include "platform/codeconv.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -140,16 +138,8 @@ std::string write_script(const std::string& name, const std::vector<std::string>
 }
 
 int connect_to(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw std::runtime_error("cannot connect to the server");
-  }
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  int fd = yomido::test::connect_to_loopback(port);
+  if (fd < 0) throw std::runtime_error("cannot connect to the server");
   return fd;
 }
 

@@ -2,10 +2,7 @@
 // process, raw sockets to it, and the program's "Serving" line.
 #pragma once
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback.h"
 #include "tests/web/web_fixture.h"
 #include "web/server.h"
 
@@ -45,23 +43,7 @@ class ServerTest : public ApiTest {
 
 // A socket connected to 127.0.0.1:port, with send and receive timeouts of
 // `timeout_s`; -1 when it cannot connect.
-inline int connect_to(int port, int timeout_s = 5) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  timeval timeout{timeout_s, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fd;
-}
+inline int connect_to(int port, int timeout_s = 5) { return yomido::test::connect_to_loopback(port, timeout_s); }
 
 inline void send_all(int fd, const std::string& bytes) {
   for (size_t sent = 0; sent < bytes.size();) {
