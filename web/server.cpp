@@ -83,7 +83,11 @@ constexpr unsigned connection_limit = 4096;
 // A body read from a book goes out in pieces of this size.
 constexpr size_t piece_bytes = 64 * 1024;
 
-constexpr const char* content_security_policy = "default-src 'self'; frame-ancestors 'none'";
+// Everything from this server alone, and the page in no other's frame.
+// An entry's lines carry their indent in a style attribute: attributes may
+// (they cannot run code), style elements and sheets from elsewhere may not.
+constexpr const char* content_security_policy =
+    "default-src 'self'; style-src-attr 'unsafe-inline'; frame-ancestors 'none'";
 
 const char* cache_control(Caching caching) {
   switch (caching) {

@@ -35,7 +35,7 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
   responses.push_back(c.Post("/api/books"));
   for (const httplib::Result& response : responses) {
     ASSERT_TRUE(response);
-    EXPECT_EQ(response->get_header_value("Content-Security-Policy"), "default-src 'self'; frame-ancestors 'none'");
+    EXPECT_EQ(response->get_header_value("Content-Security-Policy"), "default-src 'self'; style-src-attr 'unsafe-inline'; frame-ancestors 'none'");
     EXPECT_EQ(response->get_header_value("Referrer-Policy"), "no-referrer");
     EXPECT_EQ(response->get_header_value("X-Content-Type-Options"), "nosniff");
   }
