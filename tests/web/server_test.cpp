@@ -315,6 +315,26 @@ TEST(Program, AnAddressBeyondThisMachineIsServedWithAWarning) {
             "yomido-web: warning: 0.0.0.0 is not a loopback address: the books can be read from other machines\n");
 }
 
+TEST(Program, LoopbackHoweverWrittenIsServedWithoutAWarning) {
+  std::pair<std::string, std::string> hosts[] = {
+      {"LOCALHOST", "127.0.0.1"}, {"[0:0:0:0:0:0:0:1]", "::1"}, {"[::ffff:127.0.0.1]", "127.0.0.1"}};
+  for (const auto& [host, address] : hosts) {
+    WebProcess web({"--listen", host + ":0", kFreepwingDisc});
+    std::string line = web.read_line();
+    std::smatch match;
+    std::string shown = std::regex_replace(host, std::regex("[\\[\\].]"), "\\$&");
+    ASSERT_TRUE(std::regex_match(line, match, std::regex("Serving 2 books at http://" + shown + ":([0-9]+)/"))) << line;
+    // Asked for by the name it listens at, it answers.
+    httplib::Client c(address, std::stoi(match[1]));
+    auto books = c.Get("/api/books", {{"Host", host + ":" + std::string(match[1])}});
+    ASSERT_TRUE(books) << host;
+    EXPECT_EQ(books->status, 200) << host;
+    web.signal(SIGTERM);
+    EXPECT_EQ(web.wait(), 0);
+    EXPECT_EQ(web.error_output(), "") << host;
+  }
+}
+
 TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
   Folder folder;
   std::string map = (folder.path / "test.map").string();
