@@ -149,10 +149,11 @@ int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const s
 
   std::atomic<bool> ended = false;
   std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
-  server.run();
+  bool served = server.run();
   ended = true;
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();
+  if (!served) throw Refusal{1, "the serving threads could not be started"};
   return 0;
 }
 

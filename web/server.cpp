@@ -594,7 +594,7 @@ const std::string& Server::failure() const { return impl_->failure; }
 
 int Server::port() const { return impl_->port; }
 
-void Server::run() {
+bool Server::run() {
   Impl& s = *impl_;
   s.daemon = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, answer, &s,
@@ -607,7 +607,7 @@ void Server::run() {
       MHD_OPTION_NOTIFY_COMPLETED, request_ended, &s,
       MHD_OPTION_NOTIFY_CONNECTION, connection_changed, &s,
       MHD_OPTION_END);
-  if (!s.daemon) return;
+  if (!s.daemon) return false;
   std::thread deadlines([&s] { s.deadlines.run(); });
   {
     std::unique_lock<std::mutex> lock(s.mutex);
@@ -620,6 +620,7 @@ void Server::run() {
   s.listening = -1;
   s.deadlines.stop();
   deadlines.join();
+  return true;
 }
 
 bool Server::running() const { return impl_->serving; }

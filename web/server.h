@@ -57,8 +57,9 @@ class Server {
   const std::string& failure() const;
   // The port bound to.
   int port() const;
-  // Serves until stop() is called (from any thread) once running() is true.
-  void run();
+  // Serves until stop() is called (from any thread) once running() is true;
+  // false at once when the serving threads cannot be started.
+  bool run();
   bool running() const;
   void stop();
 
