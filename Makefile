@@ -40,7 +40,9 @@ run: configure
 WEB_LISTEN ?= 127.0.0.1:8080
 web: configure
 	@echo "Building yomido-web and the sample book (the first time takes a few minutes) ..."
-	@cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample
+	@# Outside this make's own flags, the build's progress shows without the
+	@# sub-make's directory lines.
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample
 	@$(BUILD)/bin/yomido-web --listen $(WEB_LISTEN) $(BUILD)/sample
 
 test: build
