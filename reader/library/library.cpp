@@ -468,6 +468,30 @@ std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
   return read_sound(state_->r, start, end);
 }
 
+namespace {
+
+std::optional<MediaFile> media_file(const std::optional<MediaExtent>& extent) {
+  if (!extent) return std::nullopt;
+  return MediaFile{extent->head, extent->position, extent->length};
+}
+
+}  // namespace
+
+std::optional<MediaFile> Book::color_graphic_file(int32_t position) {
+  state_->open_book();
+  return media_file(color_graphic_extent(state_->r, position));
+}
+
+std::optional<MediaFile> Book::sound_file(int32_t start, int32_t end) {
+  state_->open_book();
+  return media_file(sound_extent(state_->r, start, end));
+}
+
+bool Book::read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length) {
+  state_->open_book();
+  return yomido::read_media(state_->r, MediaExtent{file.head, file.position, file.length}, offset, out, length);
+}
+
 Disc Disc::open(const std::string& drive_path) {
   Disc disc;
   disc.path_ = drive_path;
