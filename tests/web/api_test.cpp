@@ -160,16 +160,16 @@ TEST_F(ApiTest, EntryListsItsReferencesAndLinksThem) {
 // A reference whose text begins with narrow text reads whole, with its
 // target; a word typed as the heading shows it finds its entry.
 TEST_F(ApiTest, NarrowTextReferenceReadsWholeAndHeadingWordsFindTheirEntry) {
-  json book = get_json("/api/entry?book=1-eiwa&position=2120");
+  json book = get_json("/api/entry?book=eiwa&position=2120");
   EXPECT_EQ(book["text"], "book\n本、書物。\n→dictionary\n");
   EXPECT_EQ(book["references"], json::parse(R"([{"text": "dictionary", "position": 2194}])"));
   EXPECT_NE(book["html"].get<std::string>().find(
-                "<a class=\"reference\" href=\"/entry/1-eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
+                "<a class=\"reference\" href=\"/entry/eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
             std::string::npos);
-  json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=1-kokugo")["hits"];
+  json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=kokugo")["hits"];
   ASSERT_EQ(as_stored.size(), 1u);
   for (const char* word : {"CD-ROM", "cd-rom", "ＣＤ－ＲＯＭ"}) {
-    EXPECT_EQ(get_json("/api/search?q=" + url_encode(word) + "&books=1-kokugo")["hits"], as_stored) << word;
+    EXPECT_EQ(get_json("/api/search?q=" + url_encode(word) + "&books=kokugo")["hits"], as_stored) << word;
   }
 }
 
