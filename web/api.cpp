@@ -168,6 +168,7 @@ Response Api::route(const Request& request) const {
   if (path == "/api/books") return books();
   if (path == "/api/search") return search(request);
   if (path == "/api/entry") return entry(request);
+  if (path == "/api/previous") return previous(request);
   if (path == "/api/menu") return part(request, true);
   if (path == "/api/copyright") return part(request, false);
   if (path == "/api/gaiji") return gaiji(request);
@@ -179,13 +180,16 @@ Response Api::route(const Request& request) const {
   return error_response(404, "no such path: " + path);
 }
 
-// /entry/BOOK/POSITION is the page, opened at that entry.
+// /entry/BOOK/POSITION is the page, opened at that entry. An address of
+// a book not served, or no entry's address, is the page too, with 404: it
+// tells the reader so in the page's words.
 Response Api::entry_page(const std::string& path) const {
   std::vector<std::string> parts = split(path.substr(std::string("/entry/").size()), '/');
-  if (parts.size() != 2) return error_response(404, "no such path: " + path);
-  if (!shelf_.find(parts[0])) return error_response(404, "no book " + parts[0]);
-  parse_number("position", parts[1], 0, INT32_MAX);
-  return page_response(*page_file("index.html"));
+  Response page = page_response(*page_file("index.html"));
+  bool served = parts.size() == 2 && shelf_.find(parts[0]) && !parts[1].empty() && parts[1].size() <= 10 &&
+                parts[1].find_first_not_of("0123456789") == std::string::npos && std::stoll(parts[1]) <= INT32_MAX;
+  if (!served) page.status = 404;
+  return page;
 }
 
 Response Api::books() const {
@@ -309,20 +313,44 @@ Response Api::search(const Request& request) const {
   return json_response(collector.result());
 }
 
-Response Api::entry(const Request& request) const {
-  ShelfBook* shelf_book = shelf_.find(required_param(request, "book"));
-  if (!shelf_book) throw Refusal{404, "no book " + required_param(request, "book")};
-  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
-  auto book = shelf_book->lease();
-  Entry entry;
+namespace {
+
+ShelfBook& book_param(const Shelf& shelf, const Request& request) {
+  std::string id = required_param(request, "book");
+  ShelfBook* book = shelf.find(id);
+  if (!book) throw Refusal{404, "no book " + id};
+  return *book;
+}
+
+// A reading at a position; number 0, a position outside the book, is a 404.
+template <typename Read>
+auto at_position(Read read) {
   try {
-    entry = book->entry(position);
+    return read();
   } catch (const Error& error) {
-    // Number 0: the position lies outside the book.
     if (error.number() == 0) throw Refusal{404, error.what()};
     throw;
   }
-  return json_response(entry_json(*shelf_book, position, entry));
+}
+
+}  // namespace
+
+Response Api::entry(const Request& request) const {
+  ShelfBook& shelf_book = book_param(shelf_, request);
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  auto book = shelf_book.lease();
+  Entry entry = at_position([&] { return book->entry(position); });
+  return json_response(entry_json(shelf_book, position, entry));
+}
+
+// The entry before the one at a position, in the shape of an entry.
+Response Api::previous(const Request& request) const {
+  ShelfBook& shelf_book = book_param(shelf_, request);
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  auto book = shelf_book.lease();
+  std::optional<int32_t> before = at_position([&] { return book->entry_before(position); });
+  if (!before) throw Refusal{404, "no entry before " + std::to_string(position)};
+  return json_response(entry_json(shelf_book, *before, book->entry(*before)));
 }
 
 Response Api::part(const Request& request, bool menu) const {

@@ -41,6 +41,7 @@ class Api {
   Response books() const;
   Response search(const Request& request) const;
   Response entry(const Request& request) const;
+  Response previous(const Request& request) const;
   Response part(const Request& request, bool menu) const;
   Response gaiji(const Request& request) const;
   Response graphic(const Request& request) const;

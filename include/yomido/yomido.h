@@ -177,6 +177,13 @@ class Book {
   Entry entry(int32_t position);
   std::optional<Entry> menu();
   std::optional<Entry> copyright();
+  // Where the entry before the one a reading at `position` shows begins:
+  // the item starts of the text (each entry's `next`), walked from the
+  // nearest earlier entry that the word indexes name, or from the start of
+  // the text where they name none. nullopt for the first entry; a position
+  // outside the book is the error entry() gives. The indexes are read once
+  // per Book.
+  std::optional<int32_t> entry_before(int32_t position);
 
   // Gaiji: the bitmap of a code from the book's fonts, of the given height
   // (16 first; nullopt when the book has no such font or code).

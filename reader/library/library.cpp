@@ -167,6 +167,9 @@ struct Book::State {
     return *end;
   }
   std::optional<int32_t> end;
+  // The text positions the word indexes name, sorted, each once: read on
+  // the first step back.
+  std::optional<std::vector<int32_t>> indexed_positions;
 };
 
 namespace {
@@ -387,6 +390,54 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
 
 std::optional<Entry> Book::menu() { return part(*state_, index::MENU); }
 std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT); }
+
+namespace {
+
+// Steps through the text's items: the most read while looking for the
+// entry before a position, and the most earlier index positions tried
+// before the start of the text is taken.
+constexpr int MOST_ITEMS_WALKED = 4096;
+constexpr int MOST_ANCHORS_TRIED = 8;
+
+}  // namespace
+
+std::optional<int32_t> Book::entry_before(int32_t position) {
+  State& s = *state_;
+  if (!s.indexed_positions) {
+    std::vector<int32_t> positions;
+    for_each_index_entry([&positions](const IndexEntry& e) { positions.push_back(e.position); });
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    s.indexed_positions = std::move(positions);
+  }
+  // Two positions show the same entry when their readings end at the same
+  // item start: an index may name the margin code before an item's start.
+  const int32_t own_end = entry(position).next;
+  auto ends_elsewhere = [&](int32_t p) { return entry(p).next != own_end; };
+  // The walk starts at an entry before this one: an index's, else the text's first.
+  std::optional<int32_t> from;
+  const std::vector<int32_t>& indexed = *s.indexed_positions;
+  auto below = std::lower_bound(indexed.begin(), indexed.end(), position);
+  for (int tried = 0; below != indexed.begin() && tried < MOST_ANCHORS_TRIED && !from; ++tried) {
+    --below;
+    if (ends_elsewhere(*below)) from = *below;
+  }
+  if (!from) {
+    s.open_book();
+    int32_t page = find_index(s.r, index::TEXT);
+    int32_t text_start = page > 0 ? (page - 1) * PAGE_SIZE : 0;
+    if (text_start >= position || !ends_elsewhere(text_start)) return std::nullopt;
+    from = text_start;
+  }
+  // Each item's next start, up to the item of this position.
+  int32_t before = *from;
+  for (int walked = 0; walked < MOST_ITEMS_WALKED; ++walked) {
+    int32_t next = entry(before).next;
+    if (next <= before || next >= position || !ends_elsewhere(next)) break;
+    before = next;
+  }
+  return before;
+}
 
 void Book::load_gaiji_table(const std::string& path, bool full_width) {
   GaijiState& g = state_->r.gaiji;

@@ -164,6 +164,23 @@ TEST_F(ApiTest, EntryInsideAnEntryIsReadFromThereAndNextLeadsOn) {
   EXPECT_EQ(get_json("/api/entry?book=1-kokugo&position=2052")["text"], plain_text(inside.nodes));
 }
 
+// The entry before is the library's, in the shape of an entry; its next
+// leads back to the entry it came from.
+TEST_F(ApiTest, PreviousGivesTheEntryBefore) {
+  Book book = library_book(0);
+  for (int32_t position : {2118, 2122, 2340, 2536}) {
+    json entry = get_json("/api/previous?book=1-kokugo&position=" + std::to_string(position));
+    std::optional<int32_t> before = book.entry_before(position);
+    ASSERT_TRUE(before) << position;
+    EXPECT_EQ(entry["position"], *before);
+    EXPECT_EQ(entry["text"], plain_text(book.entry(*before).nodes));
+    EXPECT_EQ(entry["next"], book.entry(*before).next);
+    // 次 from there shows the entry it came from.
+    json back = get_json("/api/entry?book=1-kokugo&position=" + std::to_string(entry["next"].get<int>()));
+    EXPECT_EQ(back["text"], get_json("/api/entry?book=1-kokugo&position=" + std::to_string(position))["text"]);
+  }
+}
+
 TEST_F(ApiTest, MenuAndCopyrightHaveTheEntryShape) {
   json menu = get_json("/api/menu?book=1-kokugo");
   std::optional<Entry> expected = library_book(0).menu();
@@ -224,8 +241,15 @@ TEST_F(ApiTest, PageAndItsFilesAreServed) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<script src=\"/page.js\">"), std::string::npos);
-  // An entry's address is the page itself.
+  // An entry's address is the page itself; an address of a book not served
+  // or of no entry is the page too, with 404, which says so in its words.
   EXPECT_EQ(get("/entry/1-kokugo/2118").body, page.body);
+  for (const char* address : {"/entry/9-none/2050", "/entry/1-kokugo", "/entry/1-kokugo/x", "/entry/1-kokugo/2147483648"}) {
+    Response response = get(address);
+    EXPECT_EQ(response.status, 404) << address;
+    EXPECT_EQ(response.content_type, "text/html; charset=utf-8") << address;
+    EXPECT_EQ(response.body, page.body) << address;
+  }
   EXPECT_EQ(get("/page.js").content_type, "text/javascript; charset=utf-8");
   EXPECT_EQ(get("/page.css").content_type, "text/css; charset=utf-8");
   // Nothing from outside the server: no absolute URL in the page's files.
@@ -286,9 +310,10 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/nothing", 404},
       {"/catalogs", 404},
       {"/../catalogs", 404},
-      {"/entry/1-kokugo", 404},
-      {"/entry/9-none/2050", 404},
-      {"/entry/1-kokugo/x", 400},
+      {"/api/previous?book=1-kokugo", 400},
+      {"/api/previous?book=9-none&position=2050", 404},
+      {"/api/previous?book=1-kokugo&position=2050", 404},  // the first entry
+      {"/api/previous?book=1-kokugo&position=99999999", 404},
       {"/api/books", 405, "POST"},
       {"/", 405, "DELETE"},
   };
