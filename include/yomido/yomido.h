@@ -51,6 +51,9 @@ struct BookInfo {
   std::string directory;  // the catalog's directory name
   Layout layout = Layout::epwing;
   std::vector<int> indexes;  // the IDs of the book's index directory
+  // The titles of its compound definitions (UTF-8, trailing blanks cut):
+  // search_compound(n) searches the one of title n, counted from 1.
+  std::vector<std::string> compound_titles;
   bool has_menu = false;
   bool has_copyright = false;
   std::vector<GaijiFont> fonts;

@@ -515,11 +515,32 @@ Disc Disc::open_with_file_table(const std::string& drive_path, const std::string
   return disc;
 }
 
+namespace {
+
+// The titles of a book's compound definitions in UTF-8, trailing blanks
+// (single- and double-byte) cut.
+std::vector<std::string> compound_titles_utf8(Reader& r) {
+  std::vector<std::string> titles;
+  for (const std::string& sjis : compound_titles(r)) {
+    std::string title = sjis_to_utf8(sjis);
+    for (bool cut = true; cut;) {
+      cut = false;
+      if (!title.empty() && title.back() == ' ') title.pop_back(), cut = true;
+      if (title.size() >= 3 && title.compare(title.size() - 3, 3, "\u3000") == 0) title.resize(title.size() - 3), cut = true;
+    }
+    titles.push_back(std::move(title));
+  }
+  return titles;
+}
+
+}  // namespace
+
 void Disc::read_parts(size_t n, bool alone) {
   BookInfo& info = books_[n];
+  std::optional<Book> book;
   try {
-    Book book = this->book(static_cast<int>(n));
-    info.indexes = book_indexes(book.state_->r);
+    book = this->book(static_cast<int>(n));
+    info.indexes = book_indexes(book->state_->r);
   } catch (const Error&) {
     if (alone) throw;
     return;
@@ -527,6 +548,12 @@ void Disc::read_parts(size_t n, bool alone) {
   for (int id : info.indexes) {
     if (id == index::MENU) info.has_menu = true;
     if (id == index::COPYRIGHT) info.has_copyright = true;
+  }
+  if (std::find(info.indexes.begin(), info.indexes.end(), index::COMPOUND_DEFINITIONS) == info.indexes.end()) return;
+  try {
+    info.compound_titles = compound_titles_utf8(book->state_->r);
+  } catch (const Error&) {
+    // Definitions that cannot be read: the book is listed without them.
   }
 }
 

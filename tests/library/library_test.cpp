@@ -546,3 +546,27 @@ TEST(Library, EntryBeforeInABookWithoutIndexes) {
     EXPECT_EQ(book.entry_before(c.position), c.before) << c.position;
   }
 }
+
+// The compound definitions' titles, in the order search_compound numbers
+// them, across two records of the directory; blanks after a title cut.
+TEST(Library, CompoundDefinitionsAreListedWithTheirTitles) {
+  Writer b;
+  b.u16(3).zeros(14);
+  b.raw(std::string("\x00\x00", 2)).u32(2).u32(1).zeros(6);
+  b.raw(std::string("\xFF\x00", 2)).u32(3).u32(1).zeros(6);
+  b.raw(std::string("\xFF\x00", 2)).u32(4).u32(1).zeros(6);
+  b.pad(2048);
+  b.raw("\x4B\x5C\x4A\x38").pad(2048);  // 本文
+  // Page 3: 人名 (one sub-index), 地名 (none); page 4: a title of blanks.
+  b.u16(2).zeros(14);
+  b.u16(0x0100).u16(0x3F4D).u16(0x4C3E).zeros(26).u16(0x9100).u32(5).u32(1).zeros(6);
+  b.u16(0x0000).u16(0x434F).u16(0x4C3E).u16(0x2121).zeros(24);
+  b.pad(2048);
+  b.u16(1).zeros(14).u16(0).u16(0x2121).zeros(28).pad(2048);
+  TempDir dir;
+  write(dir.path / "book", b.bytes);
+  yomido::Disc disc = yomido::Disc::open_book_file((dir.path / "book").string());
+  EXPECT_EQ(disc.books()[0].compound_titles, (std::vector<std::string>{"人名", "地名", ""}));
+  // A book without them lists none.
+  EXPECT_TRUE(yomido::Disc::open(DISC).books()[0].compound_titles.empty());
+}

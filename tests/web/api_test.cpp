@@ -28,6 +28,11 @@ TEST_F(ApiTest, BooksListsEveryBookWithItsStableIdAndParts) {
   EXPECT_EQ(books[1]["title"], "テスト用英和辞典");
   EXPECT_EQ(books[1]["menu"], false);
   EXPECT_EQ(books[1]["copyright"], true);
+  // The search modes each book has: kokugo's conditional index; compound
+  // definitions neither book has.
+  EXPECT_EQ(books[0]["conditional"], true);
+  EXPECT_EQ(books[1]["conditional"], false);
+  EXPECT_EQ(books[0]["compound"], json::array());
 }
 
 // The hits of a search as the library gives them, one per entry.
@@ -68,6 +73,27 @@ TEST_F(ApiTest, SearchGivesTheLibrarysHitsOfEveryBookOncePerEntry) {
     }
     EXPECT_EQ(result["truncated"], false) << c.word;
   }
+}
+
+// The conditional search: the words split at blanks (also ideographic
+// ones), the entries each of them reaches, in the books that have the
+// index; the compound search in the books that have the definition.
+TEST_F(ApiTest, ConditionalAndCompoundSearchesAsTheLibraryGivesThem) {
+  struct Case {
+    const char* q;
+    std::vector<std::string> words;
+  } cases[] = {{"心", {"心"}}, {"心 思い", {"心", "思い"}}, {"心　思い", {"心", "思い"}}, {" 心  液体 ", {"心", "液体"}}};
+  for (const Case& c : cases) {
+    json hits = get_json("/api/search?mode=conditional&q=" + url_encode(c.q))["hits"];
+    std::vector<Hit> expected = library_book(0).search_conditional(c.words).hits;
+    ASSERT_EQ(hits.size(), expected.size()) << c.q;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(hits[i]["book"], "1-kokugo") << c.q;
+      EXPECT_EQ(hits[i]["position"], expected[i].position) << c.q;
+    }
+  }
+  EXPECT_EQ(get_json("/api/search?mode=conditional&q=" + url_encode("心"))["hits"].size(), 2u);
+  EXPECT_EQ(get_json("/api/search?mode=compound&definition=1&q=" + url_encode("心"))["hits"], json::array());
 }
 
 TEST_F(ApiTest, SearchHitsCarryPlainAndHtmlHeadings) {
@@ -286,6 +312,11 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/search?q=a%00b", 400},        // would search for "a"
       {"/api/search?q=a%0Ab", 400},
       {"/api/search?q=a&books=9-none", 404},
+      {"/api/search?q=a&mode=compound", 400},
+      {"/api/search?q=a&mode=compound&definition=0", 400},
+      {"/api/search?q=a&mode=compound&definition=256", 400},
+      {"/api/search?q=a&definition=1", 400},
+      {"/api/search?q=%20%E3%80%80&mode=conditional", 400},
       {"/api/entry?book=1-kokugo", 400},
       {"/api/entry?position=2050", 400},
       {"/api/entry?book=1-kokugo&position=0x802", 400},

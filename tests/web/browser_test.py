@@ -256,6 +256,19 @@ def check_copy_and_narrow(browser):
     check(sizes and all(size == line for size, line, _ in sizes), "half-width text at the text's size: %r" % sizes)
 
 
+def check_search_modes(browser):
+    """The conditional search where a book has its index: the words given, the entries each reaches."""
+    modes = [o.get_attribute("value") for o in browser.find_elements(By.CSS_SELECTOR, "#mode option")
+             if o.get_attribute("hidden") is None]
+    check("conditional" in modes and not any(m.startswith("compound") for m in modes),
+          "the modes the books have: %r" % modes)
+    browser.find_element(By.CSS_SELECTOR, "#mode option[value='conditional']").click()
+    type_word(browser, "心 思い")
+    wait_for(browser, lambda b: [l.text for l in b.find_elements(By.CSS_SELECTOR, "a.hit")] == ["こい【恋】"],
+             "the conditional search finds the entry both words reach")
+    browser.find_element(By.CSS_SELECTOR, "#mode option[value='prefix']").click()
+
+
 def check_reading(browser, base):
     """The text size kept across visits, the recent entries, the keys for menu and rights notice."""
     open_hit(browser, "たいさく", "大掛かりな作品")
@@ -380,6 +393,7 @@ def run(base, phone):
             check_hundredth_hit(browser)
             check_previous(browser)
             check_copy_and_narrow(browser)
+            check_search_modes(browser)
             browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-%s.png" % screen))
             check_reading(browser, base)
             if PICTURE_DISC:
