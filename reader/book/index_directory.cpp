@@ -100,21 +100,30 @@ int32_t find_index(Reader& r, int16_t id) {
   return 0;
 }
 
-std::vector<std::string> compound_titles(Reader& r) {
-  std::vector<std::string> titles;
+std::vector<DirectoryRecord> directory_records(Reader& r) {
+  std::vector<DirectoryRecord> records;
   open_directory(r);
   DataEnd end(r);
-  unsigned records = cdword(r);
+  unsigned count = cdword(r);
   cd_skip(r, 14);
-  for (unsigned i = 0; i < records; ++i) {
+  for (unsigned i = 0; i < count; ++i) {
     int id = cdbyte(r);
     if (end.reached()) break;
     cd_skip(r, 1);
     uint32_t start = cddword(r);
-    cd_skip(r, 10);  // the page count and the unread bytes
-    if (id != index::COMPOUND_DEFINITIONS) continue;
-    int32_t back = cdtell(r);
-    seek_page(r, static_cast<int32_t>(start));
+    uint32_t pages = cddword(r);
+    cd_skip(r, 6);
+    records.push_back({id, start, pages});
+  }
+  return records;
+}
+
+std::vector<std::string> compound_titles(Reader& r) {
+  std::vector<std::string> titles;
+  for (const DirectoryRecord& record : directory_records(r)) {
+    if (record.id != index::COMPOUND_DEFINITIONS) continue;
+    DataEnd end(r);
+    seek_page(r, static_cast<int32_t>(record.start));
     unsigned definitions = cdword(r);
     cd_skip(r, 14);
     for (unsigned d = 0; d < definitions && !end.reached(); ++d) {
@@ -125,8 +134,6 @@ std::vector<std::string> compound_titles(Reader& r) {
       titles.push_back(std::move(title));
       cd_skip(r, subs * 16);
     }
-    end.reset();
-    cdseek(r, back, 0);
   }
   return titles;
 }
