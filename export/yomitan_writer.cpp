@@ -7,6 +7,7 @@
 
 #include "export/entry_text.h"
 #include "export/heading.h"
+#include "export/image_size.h"
 #include "export/png.h"
 
 namespace yomido::exporter {
@@ -34,9 +35,12 @@ std::string code_name(uint16_t code, bool full_width) {
 std::vector<Term> entry_terms(const ListedEntry& listed) {
   HeadingForms forms = split_heading(listed.heading);
   std::string reading = forms.reading;
-  if (reading.empty() && !forms.forms.empty()) {
+  // Without a よみ, a heading of kanji takes its reading from a kana key; a
+  // heading without kanji is its own reading (the book's index may hold it
+  // in the other kana too, which is no reading of it).
+  if (reading.empty() && !forms.forms.empty() && has_kanji(forms.forms[0])) {
     for (const std::string& key : listed.keys) {
-      if (is_kana(key) && key != forms.forms[0]) {
+      if (is_kana(key)) {
         reading = key;
         break;
       }
@@ -161,7 +165,8 @@ std::optional<StoredImage> YomitanWriter::graphic_image(const Node& node) {
     if (!suffix.empty()) {
       std::string name = "graphics/" + std::to_string(node.position) + suffix;
       add_file(name, stage(name, data->data(), data->size()));
-      image = StoredImage{name, 0, 0};
+      ImageSize size = image_size(*data).value_or(ImageSize{});
+      image = StoredImage{name, size.width, size.height};
     }
   }
   graphics_[node.position] = image;

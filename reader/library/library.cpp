@@ -152,9 +152,9 @@ struct Book::State {
   // gaiji map as their codes, then Shift-JIS.
   std::string keyword(std::string_view utf8) const {
     if (r.gaiji.map) {
-      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_sjis(*coded);
+      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_book_sjis(*coded);
     }
-    return utf8_to_sjis(utf8);
+    return utf8_to_book_sjis(utf8);
   }
 
   // Where the book's file ends, asked of the file once.

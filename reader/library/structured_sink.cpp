@@ -57,7 +57,7 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
     }
     if (n == 0) break;
     std::string& text = text_node();
-    size_t converted = append_sjis_codes_as_utf8(text, codes, n);
+    size_t converted = append_book_codes_as_utf8(text, codes, n);
     if (text.empty()) nodes_.pop_back();
     done += converted;
     if (converted < CHUNK) break;
@@ -110,7 +110,7 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
   Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
   if (auto replacement = gaiji_lookup(r_, code)) {
-    node.text = sjis_to_utf8(*replacement);
+    node.text = book_sjis_to_utf8(*replacement);
     node.mapped = true;
   } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
     node.text = entry->text.empty() ? entry->replacement : entry->text;
@@ -161,7 +161,7 @@ void StructuredSink::sound_start(const SoundRef& sound) {
 void StructuredSink::flush_text() {
   if (sjis_.empty()) return;
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
-  append_sjis_as_utf8(nodes_.back().text, sjis_);
+  append_book_sjis_as_utf8(nodes_.back().text, sjis_);
   sjis_.clear();
 }
 
