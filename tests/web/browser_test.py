@@ -281,7 +281,21 @@ def check_reading(browser, base):
     check(browser.find_element(By.ID, "text-size").get_attribute("value") == "24", "the text size is kept")
     check(browser.execute_script("return getComputedStyle(document.getElementById('entry-body')).fontSize") == "24px",
           "the kept size is applied")
+    # A line's margin is the book's (あい's third line, a margin of 2: 1em),
+    # set without a style attribute.
+    open_hit(browser, "あい", "いつくしみ")
+    margin = browser.execute_script(
+        "const line = document.querySelectorAll('#entry-body .line')[2];"
+        "return line && [getComputedStyle(line).paddingLeft, getComputedStyle(line).fontSize];")
+    check(margin and margin[0] == margin[1] != "0px", "the entry's third line is indented by 1em: %r" % margin)
+    # The gaiji from the font nearest the size: a font of 24 dots, were the book to have one.
+    browser.execute_script("books.find((b) => b.id.endsWith('kokugo')).fonts.push({width: 'full', height: 24});")
+    open_hit(browser, "じしょ", "言葉を集めて")
+    sources = browser.execute_script("return [...document.querySelectorAll('#entry-body img.gaiji')].map((i) => i.src);")
+    check(sources and all(("size=24" in s) == ("width=full" in s) for s in sources),
+          "at 24px the full-width gaiji come from the 24-dot font, the half-width ones from 16: %r" % sources)
     browser.find_element(By.ID, "text-size").find_element(By.CSS_SELECTOR, "option[value='16']").click()
+    open_hit(browser, "たいさく", "大掛かりな作品")
 
     browser.find_element(By.ID, "entry-book").click()  # away from the search field
     browser.find_element(By.TAG_NAME, "body").send_keys("c")
