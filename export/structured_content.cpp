@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "export/entry_tree.h"
-
 namespace yomido::exporter {
 namespace {
 
@@ -61,7 +59,7 @@ class Converter {
     return out;
   }
 
-  json line(const Line& line) {
+  json line(const PieceLine& line) {
     in_text_ = !std::all_of(line.pieces.begin(), line.pieces.end(), is_graphic);
     json content = json::array();
     for (const Piece* piece : line.pieces) add(*piece, content);
@@ -98,8 +96,8 @@ class Converter {
   }
 
   void add_gaiji(const Node& node, json& out) {
-    if (auto text = s_.gaiji.replacement(node)) {
-      if (!text->empty()) out.push_back(*text);
+    if (gaiji_has_text(node)) {
+      if (!node.text.empty()) out.push_back(node.text);
       return;
     }
     std::string code = gaiji_code_text(node.code, node.full_width);
@@ -124,7 +122,7 @@ class Converter {
   bool in_text_ = false;  // the line being converted holds more than graphics
 };
 
-bool keyword_only(const Line& line) {
+bool keyword_only(const PieceLine& line) {
   return line.pieces.size() == 1 && line.pieces[0]->node->kind == Node::Kind::keyword_start;
 }
 
@@ -132,7 +130,7 @@ bool keyword_only(const Line& line) {
 
 json structured_content(const std::vector<Node>& nodes, const ContentSources& sources) {
   std::vector<Piece> tree = build_tree(nodes);
-  std::vector<Line> lines = split_lines(tree);
+  std::vector<PieceLine> lines = split_lines(tree);
   Converter converter(sources);
   json out = json::array();
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
+#include "yomido/present.h"
 #include "export/heading.h"
 #include "export/image_size.h"
 #include "export/structured_content.h"
@@ -173,15 +173,14 @@ TEST(YomitanArchive, TermBanksSplitAtTheirSize) {
   TempDir dir;
   Disc disc = Disc::open(kDisc);
   Book book = disc.book(0);
-  GaijiNames gaiji;
   EntryList list = list_index_entries(book, [](const std::string& m) { FAIL() << m; });
   {
-    YomitanWriter writer(dir.file("small.zip"), book, gaiji, 3);
+    YomitanWriter writer(dir.file("small.zip"), book, 3);
     writer.begin(book.info(), list);
     for (size_t i = 0; i < list.size(); ++i) {
       ListedEntry listed = list.at(i);
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       writer.entry(listed, entry);
     }
     writer.finish();
@@ -272,9 +271,7 @@ TEST(YomitanContent, GraphicsGaijiAttributesAndLinks) {
       kind(Node::Kind::reference_start), text("→駅前"), {.kind = Node::Kind::reference_end, .position = 6000},
       kind(Node::Kind::reference_start), text("どこか"), {.kind = Node::Kind::reference_end, .position = 10},
       kind(Node::Kind::line_break), kind(Node::Kind::line_break)};
-  GaijiNames gaiji;
   ContentSources sources{
-      gaiji,
       [](const Node& n) -> std::optional<StoredImage> {
         if (n.code == 0xB021) return StoredImage{"gaiji/zB021.png", 16, 16};
         return std::nullopt;
@@ -318,8 +315,7 @@ TEST(YomitanContent, ImagesAtTheirOwnSizeNarrowTextAtTheTextsSize) {
       {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::narrow},
       {.kind = Node::Kind::attribute_start, .attribute = Node::Attribute::subscript}, text("2"),
       {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::subscript}};
-  GaijiNames gaiji;
-  ContentSources sources{gaiji, [](const Node&) { return std::optional<StoredImage>(); },
+  ContentSources sources{[](const Node&) { return std::optional<StoredImage>(); },
                          [](const Node&) { return std::optional<StoredImage>(StoredImage{"graphics/4096.jpg", 40, 20}); },
                          [](int32_t, const std::string& t) { return t; }};
   EXPECT_EQ(structured_content(nodes, sources), json::parse(R"([
