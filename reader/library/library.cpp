@@ -164,6 +164,7 @@ struct Book::State {
   // The text positions the word indexes name, sorted, each once: read on
   // the first step back.
   std::optional<std::vector<int32_t>> indexed_positions;
+  std::optional<int32_t> entry_before_from(Book& book, int32_t from, int32_t position);
 };
 
 namespace {
@@ -401,13 +402,34 @@ namespace {
 // Steps through the text's items: the most read while looking for the
 // entry before a position, and the most earlier index positions tried
 // before the start of the text is taken.
-constexpr int MOST_ITEMS_WALKED = 4096;
+constexpr size_t MOST_ITEMS_WALKED = 4096;
 constexpr int MOST_ANCHORS_TRIED = 8;
 
 }  // namespace
 
+// The entry before the one a reading at `position` shows, walking the
+// items' starts from `from`: nullopt when that entry is from's own.
+std::optional<int32_t> Book::State::entry_before_from(Book& book, int32_t from, int32_t position) {
+  // The items' starts from `from` up to the first after the position.
+  std::vector<int32_t> starts{from};
+  while (starts.back() <= position && starts.size() < MOST_ITEMS_WALKED) {
+    int32_t next = book.entry(starts.back()).next;
+    if (next <= starts.back()) return std::nullopt;  // the text says nothing more
+    starts.push_back(next);
+  }
+  if (starts.back() <= position) return std::nullopt;
+  size_t own = starts.size() - 2;  // the last item that starts at or before the position
+  // A reading that ends where the next item's own ends shows that item: the
+  // position is the margin code before its start.
+  int32_t next_end = book.entry(starts.back()).next;
+  if (next_end > starts.back() && book.entry(position).next == next_end) return starts[own];
+  if (own == 0) return std::nullopt;
+  return starts[own - 1];
+}
+
 std::optional<int32_t> Book::entry_before(int32_t position) {
   State& s = *state_;
+  entry(position);  // a position outside the book is its error
   if (!s.indexed_positions) {
     std::vector<int32_t> positions;
     for_each_index_entry([&positions](const IndexEntry& e) { positions.push_back(e.position); });
@@ -415,33 +437,18 @@ std::optional<int32_t> Book::entry_before(int32_t position) {
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     s.indexed_positions = std::move(positions);
   }
-  // Two positions show the same entry when their readings end at the same
-  // item start: an index may name the margin code before an item's start.
-  const int32_t own_end = entry(position).next;
-  auto ends_elsewhere = [&](int32_t p) { return entry(p).next != own_end; };
-  // The walk starts at an entry before this one: an index's, else the text's first.
-  std::optional<int32_t> from;
+  // The walk starts at an entry before: the nearest the indexes name, and
+  // an earlier one where that is the position's own; else the text's start.
   const std::vector<int32_t>& indexed = *s.indexed_positions;
   auto below = std::lower_bound(indexed.begin(), indexed.end(), position);
-  for (int tried = 0; below != indexed.begin() && tried < MOST_ANCHORS_TRIED && !from; ++tried) {
-    --below;
-    if (ends_elsewhere(*below)) from = *below;
+  for (int tried = 0; below != indexed.begin() && tried < MOST_ANCHORS_TRIED; ++tried) {
+    if (std::optional<int32_t> before = s.entry_before_from(*this, *--below, position)) return before;
   }
-  if (!from) {
-    s.open_book();
-    int32_t page = find_index(s.r, index::TEXT);
-    int32_t text_start = page > 0 ? (page - 1) * PAGE_SIZE : 0;
-    if (text_start >= position || !ends_elsewhere(text_start)) return std::nullopt;
-    from = text_start;
-  }
-  // Each item's next start, up to the item of this position.
-  int32_t before = *from;
-  for (int walked = 0; walked < MOST_ITEMS_WALKED; ++walked) {
-    int32_t next = entry(before).next;
-    if (next <= before || next >= position || !ends_elsewhere(next)) break;
-    before = next;
-  }
-  return before;
+  s.open_book();
+  int32_t page = find_index(s.r, index::TEXT);
+  int32_t text_start = page > 0 ? (page - 1) * PAGE_SIZE : 0;
+  if (text_start > position) return std::nullopt;
+  return s.entry_before_from(*this, text_start, position);
 }
 
 void Book::load_gaiji_table(const std::string& path, bool full_width) {

@@ -506,9 +506,11 @@ TEST(Library, EntryBeforeRetracesTheItems) {
     EXPECT_EQ(yomido::plain_text(book.entry(*before).nodes), yomido::plain_text(book.entry(items[i - 1]).nodes));
     EXPECT_EQ(book.entry(*before).next, items[i]);
   }
-  // The hit of 対策 is 4 bytes before its item's start: the item before is 大作's.
-  EXPECT_EQ(items[1], TAISAKU_2 + 4);
+  // The hit of 対策 is the margin code 4 bytes before its item's start:
+  // from either, the item before is 大作's.
+  EXPECT_EQ(items[1], TAISAKU_2);
   EXPECT_EQ(book.entry_before(TAISAKU_2), TAISAKU_1);
+  EXPECT_EQ(book.entry_before(TAISAKU_2 + 4), TAISAKU_1);
   // Every entry an index names: the entry before it leads to it with `next`.
   std::set<int32_t> indexed;
   book.for_each_index_entry([&indexed](const yomido::IndexEntry& e) { indexed.insert(e.position); });
