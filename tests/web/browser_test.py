@@ -320,6 +320,7 @@ def check_pictures(browser):
     wait_for(browser, lambda b: b.execute_script("return document.getElementById('picture').open"), "the picture opens")
     large = browser.execute_script("return document.getElementById('picture-image').getBoundingClientRect().width")
     check(large > small, "the opened picture is larger: %r > %r" % (large, small))
+    browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-%s-picture.png" % screen))
     browser.find_element(By.ID, "picture").click()
     wait_for(browser, lambda b: not b.execute_script("return document.getElementById('picture').open"), "a click closes it")
     if open_hit(browser, "すず", "振ると鳴る"):
@@ -407,8 +408,8 @@ def run(base, phone):
             check_hundredth_hit(browser)
             check_previous(browser)
             check_copy_and_narrow(browser)
-            check_search_modes(browser)
             browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-%s.png" % screen))
+            check_search_modes(browser)
             check_reading(browser, base)
             if PICTURE_DISC:
                 check_pictures(browser)
