@@ -269,8 +269,9 @@ function gaijiHeight(book, width) {
 }
 
 // The HTML of an entry as nodes of this page: its gaiji drawn from the font
-// nearest the text's size, margins set through the style object (the
-// page's policy allows no style attribute).
+// nearest the text's size, margins (a style attribute's padding-left, or
+// data-indent in em) set through the style object: the page's policy
+// allows no style attribute.
 function entryFragment(html, bookId) {
   const parsed = new DOMParser().parseFromString(`<body>${html}</body>`, "text/html");
   for (const element of parsed.body.querySelectorAll("[style]")) {
@@ -289,6 +290,7 @@ function entryFragment(html, bookId) {
   const fragment = document.createDocumentFragment();
   fragment.append(...[...parsed.body.childNodes].map((node) => document.adoptNode(node)));
   for (const element of fragment.querySelectorAll("[data-margin]")) element.style.paddingLeft = element.dataset.margin;
+  for (const element of fragment.querySelectorAll("[data-indent]")) element.style.paddingLeft = element.dataset.indent + "em";
   return fragment;
 }
 
