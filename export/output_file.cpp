@@ -13,24 +13,6 @@ std::runtime_error system_error(const std::string& path) {
   return std::runtime_error(path + ": " + std::strerror(errno));
 }
 
-// Copies the file at `from` into `to`, which is opened as it is.
-void copy_into(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) throw system_error(from);
-  FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    throw system_error(to);
-  }
-  char buffer[1 << 16];
-  bool failed = false;
-  for (size_t n; !failed && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) failed = std::fwrite(buffer, 1, n, out) != n;
-  failed |= std::ferror(in) != 0;
-  std::fclose(in);
-  failed |= std::fclose(out) != 0;
-  if (failed) throw system_error(to);
-}
-
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -64,13 +46,13 @@ void OutputFile::close_stream() {
 
 void OutputFile::commit() {
   close_stream();
-  // A device or a pipe (/dev/null, /dev/stdout) is written to, never
-  // replaced by a file.
   struct stat target;
-  if (stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-    copy_into(temporary_, path_);
-    committed_ = true;
+  if (stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    // A device or a pipe (/dev/null, /dev/stdout) is written to, never
+    // replaced by the finished file.
+    copy_to_path();
     unlink(temporary_.c_str());
+    committed_ = true;
     return;
   }
   // mkstemp gives the owner alone access; the export is an ordinary file.
@@ -79,6 +61,23 @@ void OutputFile::commit() {
   chmod(temporary_.c_str(), 0666 & ~mask);
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) throw system_error(path_);
   committed_ = true;
+}
+
+void OutputFile::copy_to_path() const {
+  FILE* from = std::fopen(temporary_.c_str(), "rb");
+  if (!from) throw system_error(temporary_);
+  FILE* to = std::fopen(path_.c_str(), "wb");
+  if (!to) {
+    std::fclose(from);
+    throw system_error(path_);
+  }
+  char buffer[1 << 16];
+  bool ok = true;
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) ok = std::fwrite(buffer, 1, n, to) == n;
+  ok &= !std::ferror(from);
+  std::fclose(from);
+  ok &= std::fclose(to) == 0;
+  if (!ok) throw system_error(path_);
 }
 
 }  // namespace yomido::exporter

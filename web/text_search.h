@@ -18,9 +18,6 @@
 
 namespace yomido::web {
 
-// How long a client waits before asking again while an index is built.
-inline constexpr int text_index_retry_seconds = 2;
-
 class TextIndexes {
  public:
   // The indexes of the shelf's books, kept in `directory`.
@@ -44,8 +41,8 @@ class TextIndexes {
   nlohmann::ordered_json state_json(const ShelfBook& book) const;
 
   // The answer to a text search of `books` (those without an index left
-  // out): its status (200, or 503 while an index of them is to be built)
-  // and its body.
+  // out): its status (200, or 503 while an index of them is to be built;
+  // the server adds Retry-After to every 503) and its body.
   struct Answer {
     int status = 200;
     nlohmann::ordered_json body;

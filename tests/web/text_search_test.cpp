@@ -39,8 +39,7 @@ TEST(TextSearchApi, StatesWhileBuildingThenHitsFromEveryBook) {
   EXPECT_EQ(books[0]["text_index"], json({{"building", 0.0}}));
   Response busy = get_from(api, "/api/search?mode=text&q=" + url_encode("りんご"));
   EXPECT_EQ(busy.status, 503);
-  EXPECT_EQ(busy.body, R"({"error":"the text index of 1-kokugo is being built","progress":0.0})");
-  EXPECT_EQ(busy.headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "2"}}));
+  EXPECT_EQ(busy.body, R"({"error":"the text index of kokugo is being built","progress":0.0})");
 
   std::vector<std::string> told;
   text.build_in_background([&](const std::string& problem) { told.push_back(problem); });
@@ -53,7 +52,7 @@ TEST(TextSearchApi, StatesWhileBuildingThenHitsFromEveryBook) {
   Response found = get_from(api, "/api/search?mode=text&q=" + url_encode("ＡＰＰＬＥ りんご"));
   ASSERT_EQ(found.status, 200) << found.body;
   json hit = json::parse(found.body)["hits"][0];
-  EXPECT_EQ(hit["book"], "1-eiwa");
+  EXPECT_EQ(hit["book"], "eiwa");
   EXPECT_EQ(hit["heading"], "apple");
   EXPECT_EQ(hit["snippet"], "apple りんご。 an apple a day ");
   EXPECT_EQ(hit["snippet_html"], "<mark>apple</mark> <mark>りんご</mark>。 an <mark>apple</mark> a day ");
@@ -70,8 +69,8 @@ TEST(TextSearchApi, StatesWhileBuildingThenHitsFromEveryBook) {
   ASSERT_EQ(all["hits"].size(), total);
   EXPECT_FALSE(all["truncated"]);
   std::vector<std::string> book_order = texts(all["hits"], "book");
-  EXPECT_TRUE(std::is_sorted(book_order.begin(), book_order.end(), std::greater<>())) << "1-kokugo before 1-eiwa";
-  EXPECT_NE(std::count(book_order.begin(), book_order.end(), "1-eiwa"), 0);
+  EXPECT_TRUE(std::is_sorted(book_order.begin(), book_order.end(), std::greater<>())) << "kokugo before eiwa";
+  EXPECT_NE(std::count(book_order.begin(), book_order.end(), "eiwa"), 0);
   for (size_t offset : {size_t{0}, size_t{3}, total - 2}) {
     SCOPED_TRACE(offset);
     json page = json::parse(
@@ -83,8 +82,8 @@ TEST(TextSearchApi, StatesWhileBuildingThenHitsFromEveryBook) {
     EXPECT_EQ(page["truncated"], offset + 4 < total);
   }
   // One book asked for.
-  json kokugo = json::parse(get_from(api, "/api/search?mode=text&books=1-eiwa&q=" + url_encode("。")).body);
-  EXPECT_EQ(texts(kokugo["hits"], "book"), std::vector<std::string>(kokugo["hits"].size(), "1-eiwa"));
+  json kokugo = json::parse(get_from(api, "/api/search?mode=text&books=eiwa&q=" + url_encode("。")).body);
+  EXPECT_EQ(texts(kokugo["hits"], "book"), std::vector<std::string>(kokugo["hits"].size(), "eiwa"));
 
   struct Case {
     std::string target;
@@ -96,7 +95,7 @@ TEST(TextSearchApi, StatesWhileBuildingThenHitsFromEveryBook) {
       {"/api/search?mode=text&q=%22%22", 200, R"({"hits":[],"total":0,"truncated":false})"},
       {"/api/search?mode=text&q=", 400, R"({"error":"q is empty"})"},
       {"/api/search?mode=text&q=a&books=nope", 404, R"({"error":"no book nope"})"},
-      {"/api/search?mode=texts&q=a", 400, R"({"error":"mode must be prefix, suffix, exact or text"})"},
+      {"/api/search?mode=texts&q=a", 400, R"({"error":"mode must be prefix, suffix, exact, conditional, compound or text"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

@@ -57,12 +57,13 @@ function showTextHits(result, offset) {
   }
 }
 
-// The page of hits at `offset` for the query; `latest()` is false once a
-// newer search has begun.
-async function textSearch(query, offset, latest) {
+// The page of hits at `offset` for the search's address; `latest()` is
+// false once a newer search has begun.
+async function textSearch(url, offset, latest) {
   clearTimeout(textRetryTimer);
-  query.set("limit", String(textPageSize));
-  const response = await fetch(`/api/search?${query}`);
+  const address = new URL(url, location.origin);
+  address.searchParams.set("limit", String(textPageSize));
+  const response = await fetch(address);
   const data = await response.json().catch(() => ({error: response.statusText}));
   if (!latest()) return;
   if (response.status === 503) {
