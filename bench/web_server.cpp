@@ -31,7 +31,7 @@ WebServer start_web_server(const std::string& program, const std::vector<std::st
   while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
   std::smatch match;
-  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books? at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
     throw std::runtime_error("the server did not start: " + line);
   }
   server.port = std::stoi(match[1]);
