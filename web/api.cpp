@@ -318,8 +318,7 @@ Response Api::entry(const Request& request) const {
   try {
     entry = book->entry(position);
   } catch (const Error& error) {
-    // Number 0: the position lies outside the book.
-    if (error.number() == 0) throw Refusal{404, error.what()};
+    if (error.code() == ErrorCode::outside_book) throw Refusal{404, error.what()};
     throw;
   }
   return json_response(entry_json(*shelf_book, position, entry));
