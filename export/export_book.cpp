@@ -6,13 +6,12 @@
 #include <string>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
 #include "export/formatted_chunks.h"
-#include "export/gaiji_names.h"
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
 #include "export/progress.h"
 #include "export/yomitan_writer.h"
+#include "yomido/present.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
@@ -86,27 +85,26 @@ std::string output_path(const Options& options, const BookInfo& info) {
   return "";
 }
 
-std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book,
-                                          const GaijiNames& gaiji) {
+std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book) {
   switch (options.format) {
-    case Format::jsonl: return std::make_unique<JsonlWriter>(stream, gaiji);
-    case Format::text: return std::make_unique<TextWriter>(stream, gaiji);
+    case Format::jsonl: return std::make_unique<JsonlWriter>(stream);
+    case Format::text: return std::make_unique<TextWriter>(stream);
     case Format::yomitan:
       file->close_stream();
-      return std::make_unique<YomitanWriter>(file->temporary_path(), book, gaiji);
+      return std::make_unique<YomitanWriter>(file->temporary_path(), book);
   }
   return nullptr;
 }
 
 // The entries one by one through the writer. Returns how many were skipped.
-size_t write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji, FormatWriter& writer,
+size_t write_entries(Book& book, const EntryList& list, FormatWriter& writer,
                      Messages& messages, Progress& progress) {
   size_t skipped = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
     try {
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       writer.entry(listed, entry);
     } catch (const Error& e) {
       ++skipped;
@@ -121,7 +119,7 @@ size_t write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji,
 // threads each with a book of its own (with the gaiji map the first one
 // chose, whose problems were told already), written in order here.
 size_t write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
-                               const GaijiNames& gaiji, FormatWriter& writer, Messages& messages,
+                               FormatWriter& writer, Messages& messages,
                                Progress& progress) {
   std::vector<Book> more;
   for (size_t i = 1; i < formatting_threads(); ++i) {
@@ -131,7 +129,7 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
   std::vector<EntryFormatting> formattings;
   formattings.push_back({&book, writer.formatter()});
   for (Book& b : more) formattings.push_back({&b, writer.formatter()});
-  FormattedChunks chunks(std::move(formattings), list, gaiji);
+  FormattedChunks chunks(std::move(formattings), list);
   size_t skipped = 0;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     for (const auto& [position, why] : chunk.skipped) {
@@ -145,7 +143,6 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
 }
 
 int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
-  GaijiNames gaiji;
   Disc disc = open_disc(options);
   Book book = disc.book(options.book);
   if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
@@ -159,14 +156,14 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   std::optional<OutputFile> file;
   if (!path.empty()) file.emplace(path);
   FILE* stream = file ? file->stream() : out;
-  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book, gaiji);
+  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book);
 
   Progress progress(err, list.size());
   messages.watch(&progress);
   writer->begin(book.info(), list);
   size_t skipped = writer->formatter()
-                       ? write_formatted_entries(book, disc, options, list, gaiji, *writer, messages, progress)
-                       : write_entries(book, list, gaiji, *writer, messages, progress);
+                       ? write_formatted_entries(book, disc, options, list, *writer, messages, progress)
+                       : write_entries(book, list, *writer, messages, progress);
   if (skipped > 0 && skipped == list.size()) throw Failure(book.info().title + ": no entry of the book could be read");
   writer->finish();
   if (file) file->commit();
