@@ -17,30 +17,31 @@
 #include <string_view>
 #include <vector>
 
+#include "yomido/api.h"
 #include "yomido/yomido.h"
 
 namespace yomido {
 
 // Text folded as the index folds it: NFKC and full case folding, so that
 // "ＤＩＣＴ", "Dict" and "dict" are one. Invalid UTF-8 bytes become U+FFFD.
-std::string fold_text(std::string_view utf8);
+YOMIDO_API std::string fold_text(std::string_view utf8);
 
 // The terms of a query, folded: separated by blanks, a "quoted phrase" is
 // one term with its blanks. Empty terms are dropped.
-std::vector<std::string> query_terms(std::string_view query);
+YOMIDO_API std::vector<std::string> query_terms(std::string_view query);
 
 // What identifies the book an index was built from: its disc (the path
 // made absolute), number, catalog entry (title, directory, layout), the
 // sizes and modification times of its files and of the gaiji map whose
 // text its entries hold (`gaiji_map`, as Book::find_gaiji_map gave it).
-std::string book_identity(const Disc& disc, int number, const std::string& gaiji_map = "");
+YOMIDO_API std::string book_identity(const Disc& disc, int number, const std::string& gaiji_map = "");
 
 // The folder of the user's indexes: $XDG_CACHE_HOME/yomido/index, else
 // $HOME/.cache/yomido/index; "" when neither names an absolute path.
-std::string default_index_directory();
+YOMIDO_API std::string default_index_directory();
 // The index file of a book in `directory`: one name per disc path and
 // book number.
-std::string index_file_path(const std::string& directory, const Disc& disc, int number);
+YOMIDO_API std::string index_file_path(const std::string& directory, const Disc& disc, int number);
 
 struct TextMatch {
   size_t begin = 0;  // byte offsets into the snippet
@@ -87,7 +88,7 @@ struct TextIndexBuildOptions {
   size_t piece_bytes = 0;
 };
 
-class TextIndex {
+class YOMIDO_API TextIndex {
  public:
   ~TextIndex();
   TextIndex(TextIndex&&) noexcept;
@@ -123,7 +124,7 @@ class TextIndex {
 
 // The index of a book at `path`, opened, or built first when it is
 // missing, stale or damaged. *built is set when it was built.
-TextIndex open_or_build_text_index(Book& book, const std::string& identity, const std::string& path,
+YOMIDO_API TextIndex open_or_build_text_index(Book& book, const std::string& identity, const std::string& path,
                                    const TextIndexBuildOptions& options = {}, TextIndexBuild* built = nullptr);
 
 }  // namespace yomido

@@ -216,7 +216,7 @@ std::vector<uint32_t> piece_suffixes(std::string_view text, size_t begin, size_t
   std::vector<saidx_t> all(piece.size());
   if (!piece.empty() &&
       divsufsort(reinterpret_cast<const sauchar_t*>(piece.data()), all.data(), static_cast<saidx_t>(piece.size())) != 0) {
-    throw Error(0, "the suffix array could not be built");
+    throw Error(ErrorCode::text_index, "the suffix array could not be built");
   }
   // Only suffixes that begin a character can begin a match.
   std::vector<uint32_t> kept;
@@ -409,7 +409,7 @@ TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const s
   entries.reserve(listed.size());
   std::string text;
   for (ReadChunk& chunk : chunks) {
-    if (text.size() + chunk.text.size() >= INT32_MAX) throw Error(0, "the book's text is too large for a text index");
+    if (text.size() + chunk.text.size() >= INT32_MAX) throw Error(ErrorCode::text_index, "the book's text is too large for a text index");
     for (IndexedEntry e : chunk.entries) {
       e.text_begin += static_cast<uint32_t>(text.size());
       e.heading_end += static_cast<uint32_t>(text.size());
@@ -483,7 +483,7 @@ TextIndex open_or_build_text_index(Book& book, const std::string& identity, cons
   if (built) *built = report;
   std::string refusal;
   std::optional<TextIndex> index = TextIndex::open(path, identity, &refusal);
-  if (!index) throw Error(0, path + ": the index just written cannot be read (" + refusal + ")");
+  if (!index) throw Error(ErrorCode::text_index, path + ": the index just written cannot be read (" + refusal + ")");
   return std::move(*index);
 }
 

@@ -118,7 +118,7 @@ class Output {
     fd_ = -1;
     if (::close(fd) != 0) fail();
   }
-  [[noreturn]] void fail() const { throw Error(0, path_ + ": " + std::strerror(errno)); }
+  [[noreturn]] void fail() const { throw Error(ErrorCode::cannot_write, path_ + ": " + std::strerror(errno)); }
 
  private:
   std::string path_;
@@ -164,7 +164,7 @@ void write_index_file(const std::string& path, const IndexParts& parts) {
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(temporary.c_str());
-    throw Error(0, path + ": " + std::strerror(e));
+    throw Error(ErrorCode::cannot_write, path + ": " + std::strerror(e));
   }
 }
 
