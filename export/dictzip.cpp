@@ -74,12 +74,13 @@ void DictzipWriter::deflate_chunk(bool last) {
 
 void DictzipWriter::write(std::string_view data) {
   if (written_ + data.size() > total_) throw std::logic_error("more dictionary data than announced");
-  written_ += data.size();
   while (!data.empty()) {
+    // A full chunk is deflated once more data follows it; the last one, in finish().
+    if (chunk_.size() == CHUNK) deflate_chunk(false);
     size_t take = std::min(data.size(), CHUNK - chunk_.size());
     chunk_.append(data.substr(0, take));
     data.remove_prefix(take);
-    if (chunk_.size() == CHUNK && written_ < total_) deflate_chunk(false);
+    written_ += take;
   }
 }
 
