@@ -1,6 +1,8 @@
 // A dictzip file: one gzip member whose header's extra field "RA" lists the
 // compressed size of each chunk of the data, every chunk ended by a full
-// flush, so that a reader inflates only the chunk it wants.
+// flush, so that a reader inflates only the chunk it wants. Chunks are
+// deflated each on its own (as independent as the format makes them), a
+// batch of them at once by several threads.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,6 @@ class DictzipWriter {
   // Writes into `out` (open for writing and seeking, at its start) data of
   // exactly `total` bytes. Throws std::runtime_error when it cannot.
   DictzipWriter(FILE* out, uint64_t total);
-  ~DictzipWriter();
   DictzipWriter(const DictzipWriter&) = delete;
   DictzipWriter& operator=(const DictzipWriter&) = delete;
 
@@ -31,14 +32,15 @@ class DictzipWriter {
   void finish();
 
  private:
-  void deflate_chunk(bool last);
+  // Deflates the chunks held and writes them; the last one ends the data.
+  void flush_batch(bool last);
 
   FILE* out_;
   uint64_t total_;
   uint64_t written_ = 0;
-  z_stream stream_{};
   uLong crc_ = 0;
-  std::string chunk_;
+  size_t batch_size_;              // chunks deflated at once
+  std::vector<std::string> batch_;  // chunks not yet deflated, the last one filling
   std::vector<uint16_t> sizes_;
   long sizes_at_ = 0;  // where the sizes stand in the header
 };

@@ -104,12 +104,22 @@ std::string ifo_value(std::string text) {
   return text;
 }
 
+unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// The first 8 bytes of a key folded, as a number that orders as they do.
+uint64_t folded_prefix(std::string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < key.size() ? fold(static_cast<unsigned char>(key[i])) : 0);
+  return prefix;
+}
+
 }  // namespace
 
 int stardict_compare(std::string_view a, std::string_view b) {
-  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
   size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0;; ++i) {
+    while (i < n && a[i] == b[i]) ++i;  // equal bytes need no folding
+    if (i == n) break;
     int ca = fold(static_cast<unsigned char>(a[i])), cb = fold(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
@@ -182,8 +192,9 @@ void StardictWriter::take_entry(std::string_view& record) {
   auto entry = static_cast<uint32_t>(body_places_.size());
   for (size_t keys = get(record, 2); keys > 0; --keys) {
     std::string_view key = get_bytes(record, get(record, 2));
-    std::vector<uint32_t>& entries = key_entries_[std::string(key)];
-    if (entries.empty() || entries.back() != entry) entries.push_back(entry);
+    if (keys_.size() + key.size() > UINT32_MAX) throw std::runtime_error(info_.title + ": too many keys for StarDict");
+    uses_.push_back({folded_prefix(key), static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), entry});
+    keys_ += key;
   }
   for (size_t gaiji = get(record, 2); gaiji > 0; --gaiji) {
     bool full_width = get(record, 1) == 'z';
@@ -202,23 +213,57 @@ void StardictWriter::write_formatted(const std::string& text) {
   while (!records.empty()) take_entry(records);
 }
 
-void StardictWriter::write_dictionary(std::vector<Word>& words,
-                                      std::vector<std::pair<std::string, uint32_t>>& synonyms) {
-  // Keys that find the same entries side by side, each group in the
-  // dictionary's order: the first its word, the others its synonyms.
-  using KeyEntries = std::pair<const std::string, std::vector<uint32_t>>;
-  std::vector<const KeyEntries*> keys;
-  keys.reserve(key_entries_.size());
-  for (const KeyEntries& k : key_entries_) keys.push_back(&k);
-  std::sort(keys.begin(), keys.end(), [](const KeyEntries* a, const KeyEntries* b) {
-    if (a->second != b->second) return a->second < b->second;
-    return stardict_compare(a->first, b->first) < 0;
+std::vector<StardictWriter::Key> StardictWriter::distinct_keys() {
+  // In the dictionary's order, each key's entries in book order (an
+  // entry's keys are distinct: each use is another entry).
+  std::sort(uses_.begin(), uses_.end(), [this](const KeyUse& a, const KeyUse& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int order = stardict_compare(key_text(a), key_text(b));
+    return order != 0 ? order < 0 : a.entry < b.entry;
   });
+  std::vector<Key> keys;
+  for (uint32_t i = 0; i < uses_.size(); ++i) {
+    if (!keys.empty() && key_text(uses_[i]) == key_text(uses_[keys.back().first])) {
+      ++keys.back().count;
+      continue;
+    }
+    keys.push_back({i, 1});
+  }
+  return keys;
+}
+
+void StardictWriter::write_dictionary(std::vector<Key>& keys) {
+  // Keys that find the same entries side by side; the first of each group
+  // in the dictionary's order is its word, the others its synonyms.
+  auto entries_less = [this](const Key& a, const Key& b) {
+    return std::lexicographical_compare(
+        uses_.begin() + a.first, uses_.begin() + a.first + a.count, uses_.begin() + b.first,
+        uses_.begin() + b.first + b.count, [](const KeyUse& x, const KeyUse& y) { return x.entry < y.entry; });
+  };
+  // Ordered by their first entry (a bucket each), then by all of them.
+  std::vector<uint32_t> bucket(body_places_.size() + 1, 0);
+  for (const Key& key : keys) ++bucket[uses_[key.first].entry + 1];
+  for (size_t e = 1; e < bucket.size(); ++e) bucket[e] += bucket[e - 1];
+  std::vector<uint32_t> grouped(keys.size());
+  {
+    std::vector<uint32_t> next(bucket.begin(), bucket.end() - 1);
+    for (uint32_t k = 0; k < keys.size(); ++k) grouped[next[uses_[keys[k].first].entry]++] = k;
+  }
+  for (size_t e = 0; e + 1 < bucket.size(); ++e) {
+    std::sort(grouped.begin() + bucket[e], grouped.begin() + bucket[e + 1], [&](uint32_t a, uint32_t b) {
+      if (entries_less(keys[a], keys[b])) return true;
+      return !entries_less(keys[b], keys[a]) && a < b;
+    });
+  }
+  auto same_entries = [&](uint32_t a, uint32_t b) {
+    return !entries_less(keys[a], keys[b]) && !entries_less(keys[b], keys[a]);
+  };
   uint64_t total = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && keys[i]->second == keys[i - 1]->second) continue;
-    for (uint32_t e : keys[i]->second) total += body_places_[e].second;
-    total += SEPARATOR.size() * (keys[i]->second.size() - 1);
+  for (size_t g = 0; g < grouped.size(); ++g) {
+    if (g > 0 && same_entries(grouped[g - 1], grouped[g])) continue;
+    const Key& key = keys[grouped[g]];
+    for (uint32_t u = key.first; u < key.first + key.count; ++u) total += body_places_[uses_[u].entry].second;
+    total += SEPARATOR.size() * (key.count - 1);
   }
   if (total > UINT32_MAX) throw std::runtime_error(info_.title + ": the definitions pass StarDict's 4 GB");
 
@@ -229,60 +274,55 @@ void StardictWriter::write_dictionary(std::vector<Word>& words,
   std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
   DictzipWriter dict(file, total);
   uint32_t offset = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && keys[i]->second == keys[i - 1]->second) {
-      synonyms.emplace_back(keys[i]->first, static_cast<uint32_t>(words.size() - 1));
+  int64_t word = -1;
+  for (size_t g = 0; g < grouped.size(); ++g) {
+    Key& key = keys[grouped[g]];
+    if (g > 0 && same_entries(grouped[g - 1], grouped[g])) {
+      key.word = word;
       continue;
     }
-    uint32_t size = 0;
-    for (uint32_t e : keys[i]->second) {
-      if (size > 0) {
-        dict.write(SEPARATOR);
-        size += SEPARATOR.size();
-      }
-      auto [at, length] = body_places_[e];
+    word = grouped[g];
+    key.word = word;
+    key.offset = offset;
+    for (uint32_t u = key.first; u < key.first + key.count; ++u) {
+      if (u > key.first) dict.write(SEPARATOR);
+      auto [at, length] = body_places_[uses_[u].entry];
       dict.write(std::string_view(bodies_).substr(at, length));
-      size += static_cast<uint32_t>(length);
     }
-    words.push_back({keys[i]->first, offset, size});
-    offset += size;
+    key.size = static_cast<uint32_t>(SEPARATOR.size() * (key.count - 1));
+    for (uint32_t u = key.first; u < key.first + key.count; ++u) key.size += body_places_[uses_[u].entry].second;
+    offset += key.size;
   }
   dict.finish();
   if (std::fclose(closer.release()) != 0) throw std::runtime_error(path(".dict.dz") + ": cannot be written");
 }
 
-void StardictWriter::write_index_files(const std::vector<Word>& words,
-                                       const std::vector<std::pair<std::string, uint32_t>>& synonyms) {
-  // Words sorted with the places they had, so that synonyms point at them.
-  std::vector<uint32_t> order(words.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return stardict_compare(words[a].word, words[b].word) < 0; });
-  std::vector<uint32_t> place(words.size());
-  std::string idx;
-  for (uint32_t i = 0; i < order.size(); ++i) {
-    const Word& w = words[order[i]];
-    place[order[i]] = i;
-    idx += w.word;
+void StardictWriter::write_index_files(const std::vector<Key>& keys) {
+  // The keys are in the dictionary's order already: a word's place in
+  // .idx is the count of words before it.
+  std::vector<uint32_t> place(keys.size());
+  std::string idx, syn;
+  uint32_t words = 0, synonyms = 0;
+  for (uint32_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].word != static_cast<int64_t>(k)) continue;
+    place[k] = words++;
+    idx += key_text(uses_[keys[k].first]);
     idx += '\0';
-    put32(idx, w.offset);
-    put32(idx, w.size);
+    put32(idx, keys[k].offset);
+    put32(idx, keys[k].size);
   }
-  std::vector<const std::pair<std::string, uint32_t>*> sorted;
-  for (const auto& s : synonyms) sorted.push_back(&s);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto* a, const auto* b) { return stardict_compare(a->first, b->first) < 0; });
-  std::string syn;
-  for (const auto* s : sorted) {
-    syn += s->first;
+  for (uint32_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].word == static_cast<int64_t>(k)) continue;
+    ++synonyms;
+    syn += key_text(uses_[keys[k].first]);
     syn += '\0';
-    put32(syn, place[s->second]);
+    put32(syn, place[static_cast<size_t>(keys[k].word)]);
   }
   for (const auto& [suffix, bytes] : {std::pair<const char*, const std::string&>{".idx", idx}, {".syn", syn}}) {
     parts_.push_back(part_path(suffix));
     write_file(parts_.back(), bytes);
   }
-  write_ifo(words.size(), synonyms.size(), idx.size());
+  write_ifo(words, synonyms, idx.size());
 }
 
 void StardictWriter::write_ifo(size_t words, size_t synonyms, uint64_t idx_size) {
@@ -313,10 +353,9 @@ void StardictWriter::write_ifo(size_t words, size_t synonyms, uint64_t idx_size)
 }
 
 void StardictWriter::finish() {
-  std::vector<Word> words;
-  std::vector<std::pair<std::string, uint32_t>> synonyms;
-  write_dictionary(words, synonyms);
-  write_index_files(words, synonyms);
+  std::vector<Key> keys = distinct_keys();
+  write_dictionary(keys);
+  write_index_files(keys);
   // Put in place together, the .ifo last: a client finds a dictionary only
   // once it is whole.
   for (const char* suffix : {".dict.dz", ".idx", ".syn", ".ifo"}) {

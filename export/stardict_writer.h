@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,18 +39,30 @@ class StardictWriter : public FormatWriter {
   void write_formatted(const std::string& text) override;
 
  private:
-  struct Word {
-    std::string word;
+  // A key of a written entry: its bytes in keys_, the entry's number.
+  struct KeyUse {
+    uint64_t prefix;  // the first 8 bytes, folded, big-endian: most comparisons end here
+    uint32_t at;
+    uint32_t size;
+    uint32_t entry;
+  };
+  // A distinct key: its uses (sorted, one per entry) from `first` on.
+  struct Key {
+    uint32_t first;
+    uint32_t count;
+    int64_t word = -1;  // the key (its number) whose definition it shares; itself for a word
     uint32_t offset = 0;
     uint32_t size = 0;
   };
+  std::string_view key_text(const KeyUse& use) const { return std::string_view(keys_).substr(use.at, use.size); }
   void take_entry(std::string_view& record);
   void write_gaiji(bool full_width, uint16_t code);
   void write_graphic(int32_t position);
   std::string path(const std::string& suffix) const;
   std::string part_path(const std::string& suffix) const;
-  void write_dictionary(std::vector<Word>& words, std::vector<std::pair<std::string, uint32_t>>& synonyms);
-  void write_index_files(const std::vector<Word>& words, const std::vector<std::pair<std::string, uint32_t>>& synonyms);
+  std::vector<Key> distinct_keys();
+  void write_dictionary(std::vector<Key>& keys);
+  void write_index_files(const std::vector<Key>& keys);
   void write_ifo(size_t words, size_t synonyms, uint64_t idx_size);
 
   std::string folder_;
@@ -61,7 +72,8 @@ class StardictWriter : public FormatWriter {
   BookInfo info_;
   std::string bodies_;                                   // each written entry's HTML, back to back
   std::vector<std::pair<size_t, size_t>> body_places_;   // offset and size in bodies_
-  std::unordered_map<std::string, std::vector<uint32_t>> key_entries_;  // the written entries a key finds
+  std::string keys_;           // the written entries' keys, back to back
+  std::vector<KeyUse> uses_;
   std::set<std::pair<bool, uint16_t>> gaiji_written_;
   std::set<int32_t> graphics_written_;
   std::vector<std::string> parts_;  // files written under a temporary name
