@@ -55,6 +55,40 @@ std::string entry_plain_text(const std::vector<Node>& nodes, const GaijiNames& g
   return out;
 }
 
+std::string entry_linked_text(const std::vector<Node>& nodes, const GaijiNames& gaiji) {
+  std::vector<int32_t> ends;
+  match_spans(nodes, ends);
+  std::string out;
+  std::vector<size_t> closing;  // the ends of the references open
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    if (!closing.empty() && closing.back() == i) {
+      out += '}';
+      closing.pop_back();
+    }
+    switch (node.kind) {
+      case Node::Kind::text: out += node.text; break;
+      case Node::Kind::gaiji:
+        if (auto text = gaiji.replacement(node)) {
+          out += *text;
+        } else {
+          std::string code = gaiji_code_text(node.code, node.full_width);
+          out += '[' + code.substr(1, code.size() - 2) + ']';
+        }
+        break;
+      case Node::Kind::line_break: out += '\n'; break;
+      case Node::Kind::reference_start:
+        if (ends[i] >= 0) {
+          out += '{';
+          closing.push_back(static_cast<size_t>(ends[i]));
+        }
+        break;
+      default: break;
+    }
+  }
+  return out;
+}
+
 void collect_references(const std::vector<Node>& nodes, const std::vector<int32_t>& ends, const GaijiNames& gaiji,
                         std::vector<Reference>& out) {
   for (size_t i = 0; i < nodes.size(); ++i) {

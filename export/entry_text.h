@@ -17,6 +17,9 @@ namespace yomido::exporter {
 void append_plain_text(std::string& out, const std::vector<Node>& nodes, const GaijiNames& gaiji,
                        bool as_json = false);
 std::string entry_plain_text(const std::vector<Node>& nodes, const GaijiNames& gaiji);
+// The same for clients that follow links written in braces: references as
+// "{TEXT}", and gaiji with no character as "[h:XXXX]" / "[z:XXXX]".
+std::string entry_linked_text(const std::vector<Node>& nodes, const GaijiNames& gaiji);
 
 struct Reference {
   std::string text;
