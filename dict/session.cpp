@@ -122,8 +122,8 @@ Session::Session(const std::vector<std::unique_ptr<Database>>& databases, std::s
 
 std::string Session::banner() const { return "220 yomido-dict <mime> <" + msg_id_ + ">\r\n"; }
 
-std::string Session::text(std::string_view body) const {
-  std::string out = mime_ ? MIME_HEADER : "";
+std::string text_block(std::string_view body, bool mime) {
+  std::string out = mime ? MIME_HEADER : "";
   for (size_t from = 0; from < body.size();) {
     size_t end = body.find('\n', from);
     if (end == std::string_view::npos) end = body.size();
@@ -158,7 +158,7 @@ std::string Session::reply(std::string_view line, bool too_long) {
   if (command == "SHOW") return show(words);
   if (command == "CLIENT") return params >= 1 ? OK : ILLEGAL;
   if (command == "STATUS") return params == 0 ? "210 status: " + std::to_string(databases_.size()) + " databases\r\n" : ILLEGAL;
-  if (command == "HELP") return params == 0 ? "113 help text follows\r\n" + text(HELP) + OK : ILLEGAL;
+  if (command == "HELP") return params == 0 ? "113 help text follows\r\n" + text_block(HELP, mime_) + OK : ILLEGAL;
   if (command == "OPTION") {
     if (params != 1) return ILLEGAL;
     if (upper(words[1]) != "MIME") return "503 parameter not implemented\r\n";
@@ -180,18 +180,18 @@ std::string Session::show(const std::vector<std::string>& words) {
     if (databases_.empty()) return "554 no databases present\r\n";
     std::string body;
     for (const auto& d : databases_) body += d->name() + " " + quoted(d->title()) + "\n";
-    return "110 " + std::to_string(databases_.size()) + " databases present\r\n" + text(body) + OK;
+    return "110 " + std::to_string(databases_.size()) + " databases present\r\n" + text_block(body, mime_) + OK;
   }
   if ((what == "STRAT" || what == "STRATEGIES") && words.size() == 2) {
     std::string body;
     for (const Strat& s : STRATEGIES) body += std::string(s.name) + " " + quoted(s.description) + "\n";
-    return "111 " + std::to_string(std::size(STRATEGIES)) + " strategies available\r\n" + text(body) + OK;
+    return "111 " + std::to_string(std::size(STRATEGIES)) + " strategies available\r\n" + text_block(body, mime_) + OK;
   }
   if (what == "INFO" && words.size() == 3) {
     for (const auto& d : databases_) {
       if (d->name() == words[2]) {
         std::string body = d->title() + "\n" + (d->notice.empty() ? "" : "\n" + d->notice);
-        return "112 database information follows\r\n" + text(body) + OK;
+        return "112 database information follows\r\n" + text_block(body, mime_) + OK;
       }
     }
     return NO_DATABASE;
@@ -199,7 +199,7 @@ std::string Session::show(const std::vector<std::string>& words) {
   if (what == "SERVER" && words.size() == 2) {
     std::string body = "yomido-dict 0.1.0: the books of EB and EPWING discs\nServing " +
                        std::to_string(databases_.size()) + (databases_.size() == 1 ? " book" : " books") + "\n";
-    return "114 server information\r\n" + text(body) + OK;
+    return "114 server information\r\n" + text_block(body, mime_) + OK;
   }
   return ILLEGAL;
 }
@@ -223,7 +223,7 @@ std::string Session::match(const std::vector<std::string>& words) {
     if (name == "!" && !keys.empty()) break;
   }
   if (count == 0) return "552 no match\r\n";
-  return "152 " + std::to_string(count) + " matches found\r\n" + text(body) + OK;
+  return "152 " + std::to_string(count) + " matches found\r\n" + text_block(body, mime_) + OK;
 }
 
 std::string Session::define(const std::vector<std::string>& words) {
@@ -244,7 +244,7 @@ std::string Session::define(const std::vector<std::string>& words) {
       } catch (const Error& e) {
         continue;  // a damaged entry is left out
       }
-      body += "151 " + quoted(f.key) + " " + d->name() + " " + quoted(d->title()) + "\r\n" + text(definition);
+      body += "151 " + quoted(f.key) + " " + d->name() + " " + quoted(d->title()) + "\r\n" + text_block(definition, mime_);
       ++count;
     }
     if (name == "!" && count > 0) break;

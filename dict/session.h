@@ -49,13 +49,17 @@ class Session {
   // The databases a name chooses ("*" all, "!" all as candidates); empty
   // when none is called so.
   std::vector<const Database*> chosen(const std::string& name) const;
-  std::string text(std::string_view body) const;  // a text block, with the MIME header when asked
 
   const std::vector<std::unique_ptr<Database>>& databases_;
   std::string msg_id_;
   bool mime_ = false;
   bool ended_ = false;
 };
+
+// A text block: each line of `body` with CRLF, a line starting with "."
+// with the dot doubled, then a line of ".". With `mime`, the MIME header
+// before it.
+std::string text_block(std::string_view body, bool mime);
 
 // A command line's words: atoms and quoted strings (double or single
 // quotes, backslash escapes). nullopt-like: false when a quote is left open.

@@ -50,10 +50,14 @@ class ApiTest : public ::testing::Test {
 // A URL's query value: UTF-8 percent-encoded.
 std::string url_encode(const std::string& text);
 
-// The program run in the background, its standard output read line by line.
+// The program (yomido-web unless named) run in the background, its
+// standard output read line by line.
 class WebProcess {
  public:
   WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+  // Another program of the project, such as yomido-dict.
+  WebProcess(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env = {});
   ~WebProcess();
   WebProcess(const WebProcess&) = delete;
   WebProcess& operator=(const WebProcess&) = delete;
