@@ -8,6 +8,7 @@
 #include "web/entry_html.h"
 #include "web/gaiji_png.h"
 #include "web/page_files.h"
+#include "web/yomitan_audio.h"
 
 namespace yomido::web {
 
@@ -173,6 +174,7 @@ Response Api::route(const Request& request) const {
   if (path == "/api/gaiji") return gaiji(request);
   if (path == "/api/graphic") return graphic(request);
   if (path == "/api/sound") return sound(request);
+  if (path == "/api/yomitan/audio") return yomitan_audio(request);
   if (path.size() > 1 && path.find('/', 1) == std::string::npos) {
     if (const PageFile* file = page_file(std::string_view(path).substr(1))) return page_response(*file);
   }
@@ -219,15 +221,19 @@ struct SearchQuery {
   size_t offset = 0;
 };
 
+// A word to search for, given as parameter `name`.
+void check_word(const std::string& name, const std::string& word) {
+  if (word.empty()) throw Refusal{400, name + " is empty"};
+  if (word.size() > max_word_bytes) throw Refusal{400, name + " is longer than " + std::to_string(max_word_bytes) + " bytes"};
+  if (!valid_utf8(word)) throw Refusal{400, name + " is not UTF-8"};
+  // A NUL would cut the word short: the search would answer another word.
+  if (has_control_character(word)) throw Refusal{400, name + " holds a control character"};
+}
+
 SearchQuery parse_search_query(const Request& request) {
   SearchQuery query;
   query.word = required_param(request, "q");
-  const std::string& word = query.word;
-  if (word.empty()) throw Refusal{400, "q is empty"};
-  if (word.size() > max_word_bytes) throw Refusal{400, "q is longer than " + std::to_string(max_word_bytes) + " bytes"};
-  if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
-  // A NUL would cut the word short: the search would answer another word.
-  if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
+  check_word("q", query.word);
   query.mode = parse_mode(optional_param(request, "mode"));
   if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
   if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
@@ -378,6 +384,15 @@ Response Api::sound(const Request& request) const {
   std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->sound(start, end);
   if (!bytes) throw Refusal{404, "no sound at " + std::to_string(start)};
   return {200, "audio/wav", std::string(bytes->begin(), bytes->end())};
+}
+
+// Yomitan asks with {term} and {reading} filled in; the reading may be empty.
+Response Api::yomitan_audio(const Request& request) const {
+  std::string term = required_param(request, "term");
+  check_word("term", term);
+  std::string reading = optional_param(request, "reading").value_or("");
+  if (!reading.empty()) check_word("reading", reading);
+  return json_response(yomitan_audio_list(shelf_, term, reading, request_origin(request.host)));
 }
 
 Request parse_target(const std::string& method, const std::string& target) {

@@ -14,6 +14,7 @@ struct Request {
   std::string method = "GET";
   std::string path;
   std::multimap<std::string, std::string> query;  // decoded names and values
+  std::string host;  // the Host header, for the addresses that must be absolute
 };
 
 struct Response {
@@ -45,6 +46,7 @@ class Api {
   Response gaiji(const Request& request) const;
   Response graphic(const Request& request) const;
   Response sound(const Request& request) const;
+  Response yomitan_audio(const Request& request) const;
   Response entry_page(const std::string& path) const;
 
   Shelf& shelf_;

@@ -164,6 +164,7 @@ Server::Server(const Api& api) : http_(std::make_unique<BoundedServer>()) {
     request.method = in.method;
     request.path = in.path;
     request.query.insert(in.params.begin(), in.params.end());
+    request.host = in.get_header_value("Host");
     send(api.handle(request), out);
   };
   // Only GET and HEAD are answered; any other method is refused before its

@@ -172,7 +172,7 @@ test::RunResult dict_client(int port, const std::vector<std::string>& args) {
 }
 
 TEST(DictProgram, DictClient) {
-  web::test::WebProcess server(kProgram, served());
+  web::test::WebProcess server(served(), {}, kProgram);
   int port = started(server);
   ASSERT_GT(port, 0);
   struct Case {
@@ -241,7 +241,7 @@ class Client {
 };
 
 TEST(DictProgram, BadInputKeepsTheConnection) {
-  web::test::WebProcess server(kProgram, served());
+  web::test::WebProcess server(served(), {}, kProgram);
   int port = started(server);
   ASSERT_GT(port, 0);
   Client client(port);
@@ -275,7 +275,7 @@ TEST(DictProgram, BadInputKeepsTheConnection) {
 }
 
 TEST(DictProgram, SixtyFifthClientIsTurnedAwayAndIdleOnesClosed) {
-  web::test::WebProcess server(kProgram, served(), {{"YOMIDO_DICT_IDLE_SECONDS", "2"}});
+  web::test::WebProcess server(served(), {{"YOMIDO_DICT_IDLE_SECONDS", "2"}}, kProgram);
   int port = started(server);
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<Client>> clients;
@@ -307,7 +307,7 @@ TEST(DictProgram, StartFailures) {
     int status;
     std::string err;
   };
-  web::test::WebProcess holder(kProgram, served());
+  web::test::WebProcess holder(served(), {}, kProgram);
   int busy = started(holder);
   ASSERT_GT(busy, 0);
   const std::vector<Case> cases = {
@@ -330,7 +330,7 @@ TEST(DictProgram, StartFailures) {
 }
 
 TEST(DictProgram, OtherAddressesAreWarnedAbout) {
-  web::test::WebProcess server(kProgram, {"--listen", "0.0.0.0:0", kDisc});
+  web::test::WebProcess server({"--listen", "0.0.0.0:0", kDisc}, {}, kProgram);
   EXPECT_EQ(started(server, "Serving 2 books at dict://0.0.0.0:") > 0, true);
   server.signal(SIGTERM);
   EXPECT_EQ(server.wait(), 0);

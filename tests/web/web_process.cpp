@@ -25,11 +25,8 @@ std::string url_encode(const std::string& text) {
   return out;
 }
 
-WebProcess::WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
-    : WebProcess(web_program(), args, env) {}
-
-WebProcess::WebProcess(const std::string& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env) {
+WebProcess::WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                       const std::string& program) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> words = {program};
