@@ -1,8 +1,7 @@
 #include "dict/session.h"
 
-#include "export/entry_text.h"
-#include "export/gaiji_names.h"
 #include "reader/gaiji/gaiji_map.h"
+#include "yomido/present.h"
 
 namespace yomido::dict {
 namespace {
@@ -30,7 +29,7 @@ std::string quoted(std::string_view word) {
 std::string plain_notice(web::ShelfBook& book) {
   try {
     web::ShelfBook::Lease lease = book.lease();
-    if (auto notice = lease->copyright()) return exporter::entry_plain_text(notice->nodes, exporter::GaijiNames());
+    if (auto notice = lease->copyright()) return plain_text(notice->nodes);
   } catch (const Error&) {
     // A notice that cannot be read is left out.
   }
@@ -236,12 +235,14 @@ std::string Session::define(const std::vector<std::string>& words) {
     std::vector<KeyTable::Found> found = d->keys.define(words[2]);
     if (found.empty()) continue;
     web::ShelfBook::Lease book = d->book->lease();
-    exporter::GaijiNames gaiji;
+    TextOptions linked;
+    linked.braced_references = true;
+    linked.bracketed_gaiji = true;
     for (const KeyTable::Found& f : found) {
       std::string definition;
       try {
-        definition = exporter::entry_linked_text(book->entry(f.position).nodes, gaiji);
-      } catch (const Error& e) {
+        append_plain_text(definition, book->entry(f.position).nodes, linked);
+      } catch (const Error&) {
         continue;  // a damaged entry is left out
       }
       body += "151 " + quoted(f.key) + " " + d->name() + " " + quoted(d->title()) + "\r\n" + text_block(definition, mime_);

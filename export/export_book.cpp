@@ -7,14 +7,13 @@
 #include <string>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
 #include "export/formatted_chunks.h"
-#include "export/gaiji_names.h"
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
 #include "export/progress.h"
 #include "export/stardict_writer.h"
 #include "export/yomitan_writer.h"
+#include "yomido/present.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
@@ -90,27 +89,27 @@ std::string output_path(const Options& options, const BookInfo& info) {
 }
 
 std::unique_ptr<FormatWriter> make_writer(const Options& options, const std::string& name, FILE* stream,
-                                          OutputFile* file, Book& book, const GaijiNames& gaiji) {
+                                          OutputFile* file, Book& book) {
   switch (options.format) {
-    case Format::jsonl: return std::make_unique<JsonlWriter>(stream, gaiji);
-    case Format::text: return std::make_unique<TextWriter>(stream, gaiji);
+    case Format::jsonl: return std::make_unique<JsonlWriter>(stream);
+    case Format::text: return std::make_unique<TextWriter>(stream);
     case Format::yomitan:
       file->close_stream();
-      return std::make_unique<YomitanWriter>(file->temporary_path(), book, gaiji);
-    case Format::stardict: return std::make_unique<StardictWriter>(options.output, name, book, gaiji);
+      return std::make_unique<YomitanWriter>(file->temporary_path(), book);
+    case Format::stardict: return std::make_unique<StardictWriter>(options.output, name, book);
   }
   return nullptr;
 }
 
 // The entries one by one through the writer. Returns how many were skipped.
-size_t write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji, FormatWriter& writer,
+size_t write_entries(Book& book, const EntryList& list, FormatWriter& writer,
                      Messages& messages, Progress& progress) {
   size_t skipped = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
     try {
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       writer.entry(listed, entry);
     } catch (const Error& e) {
       ++skipped;
@@ -125,7 +124,7 @@ size_t write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji,
 // threads each with a book of its own (with the gaiji map the first one
 // chose, whose problems were told already), written in order here.
 size_t write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
-                               const GaijiNames& gaiji, FormatWriter& writer, Messages& messages,
+                               FormatWriter& writer, Messages& messages,
                                Progress& progress) {
   std::vector<Book> more;
   for (size_t i = 1; i < formatting_threads(); ++i) {
@@ -135,7 +134,7 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
   std::vector<EntryFormatting> formattings;
   formattings.push_back({&book, writer.formatter()});
   for (Book& b : more) formattings.push_back({&b, writer.formatter()});
-  FormattedChunks chunks(std::move(formattings), list, gaiji);
+  FormattedChunks chunks(std::move(formattings), list);
   size_t skipped = 0;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     for (const auto& [position, why] : chunk.skipped) {
@@ -151,7 +150,6 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
 // One book of the disc; `name` names its StarDict files.
 void export_one(const Disc& disc, int number, const std::string& name, const Options& options, FILE* out,
                 Messages& messages, FILE* err) {
-  GaijiNames gaiji;
   Book book = disc.book(number);
   if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
   use_gaiji_map(book, options.gaiji_map, messages);
@@ -164,14 +162,14 @@ void export_one(const Disc& disc, int number, const std::string& name, const Opt
   std::optional<OutputFile> file;
   if (!path.empty()) file.emplace(path);
   FILE* stream = file ? file->stream() : out;
-  std::unique_ptr<FormatWriter> writer = make_writer(options, name, stream, file ? &*file : nullptr, book, gaiji);
+  std::unique_ptr<FormatWriter> writer = make_writer(options, name, stream, file ? &*file : nullptr, book);
 
   Progress progress(err, list.size());
   messages.watch(&progress);
   writer->begin(book.info(), list);
   size_t skipped = writer->formatter()
-                       ? write_formatted_entries(book, disc, options, list, gaiji, *writer, messages, progress)
-                       : write_entries(book, list, gaiji, *writer, messages, progress);
+                       ? write_formatted_entries(book, disc, options, list, *writer, messages, progress)
+                       : write_entries(book, list, *writer, messages, progress);
   if (skipped > 0 && skipped == list.size()) throw Failure(book.info().title + ": no entry of the book could be read");
   writer->finish();
   if (file) file->commit();

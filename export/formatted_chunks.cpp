@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "export/entry_text.h"
+#include "yomido/present.h"
 
 namespace yomido::exporter {
 
@@ -28,8 +28,8 @@ size_t formatting_threads() {
 }
 
 FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list,
-                                 const GaijiNames& gaiji, size_t chunk_entries)
-    : formattings_(std::move(formattings)), list_(list), gaiji_(gaiji), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
+                                 size_t chunk_entries)
+    : formattings_(std::move(formattings)), list_(list), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
       chunks_((list.size() + chunk_entries_ - 1) / chunk_entries_) {
   if (formattings_.size() < 2) return;
   slots_.resize(window());
@@ -66,7 +66,7 @@ void FormattedChunks::make(EntryFormatting& formatting, size_t chunk, FormattedC
     ListedEntry listed = list_.at(i);
     try {
       Entry entry = formatting.book->entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji_);
+      listed.heading = heading_text(entry.nodes);
       formatting.formatter->format(listed, entry, out.text);
     } catch (const Error& e) {
       out.skipped.emplace_back(listed.position, e.what());

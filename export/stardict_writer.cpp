@@ -6,10 +6,8 @@
 #include <stdexcept>
 
 #include "export/dictzip.h"
-#include "export/entry_html.h"
-#include "export/entry_text.h"
-#include "export/entry_tree.h"
-#include "export/png.h"
+#include "reader/library/png/gaiji_png.h"
+#include "yomido/present.h"
 
 namespace yomido::exporter {
 namespace {
@@ -45,15 +43,34 @@ std::string_view get_bytes(std::string_view& in, size_t size) {
   return bytes;
 }
 
-std::string image_suffix(const std::vector<uint8_t>& data) {
-  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return ".bmp";
-  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ".jpg";
+constexpr uint16_t JPEG = 0x1209;
+
+// The first key of the entry whose text holds `position` that StarDict
+// takes; "" when there is none.
+std::string target_key(const EntryList& list, int32_t position) {
+  std::optional<size_t> target = list.find(position);
+  if (!target) return "";
+  for (const std::string& key : list.at(*target).keys) {
+    if (!key.empty() && key.size() <= STARDICT_MAX_WORD) return key;
+  }
   return "";
 }
 
 class StardictFormatter : public EntryFormatter {
  public:
-  explicit StardictFormatter(const GaijiNames& gaiji) : gaiji_(gaiji) {}
+  StardictFormatter(const EntryList& list, const std::string& name) {
+    options_.form = HtmlForm::basic;
+    options_.addresses.entry = [&list](int32_t position, std::string_view) {
+      std::string key = target_key(list, position);
+      return key.empty() ? key : "bword://" + key;
+    };
+    options_.addresses.gaiji = [&name](uint16_t code, bool full_width) {
+      return stardict_gaiji_file(name, code, full_width);
+    };
+    options_.addresses.graphic = [&name](int32_t position, uint16_t type) {
+      return stardict_graphic_file(name, position, type);
+    };
+  }
   void format(const ListedEntry& listed, const Entry& entry, std::string& out) override {
     std::vector<const std::string*> keys;
     for (const std::string& key : listed.keys) {
@@ -66,7 +83,7 @@ class StardictFormatter : public EntryFormatter {
     }
     std::vector<const Node*> gaiji, graphics;
     for (const Node& node : entry.nodes) {
-      if (node.kind == Node::Kind::gaiji && !gaiji_.replacement(node)) gaiji.push_back(&node);
+      if (node.kind == Node::Kind::gaiji && !gaiji_has_text(node)) gaiji.push_back(&node);
       if (node.kind == Node::Kind::color_graphic_start) graphics.push_back(&node);
     }
     put16(out, std::min<size_t>(gaiji.size(), 0xFFFF));
@@ -75,17 +92,18 @@ class StardictFormatter : public EntryFormatter {
       put16(out, gaiji[i]->code);
     }
     put16(out, std::min<size_t>(graphics.size(), 0xFFFF));
-    for (size_t i = 0; i < graphics.size() && i < 0xFFFF; ++i) put32(out, static_cast<uint32_t>(graphics[i]->position));
-    match_spans(entry.nodes, ends_);
+    for (size_t i = 0; i < graphics.size() && i < 0xFFFF; ++i) {
+      put32(out, static_cast<uint32_t>(graphics[i]->position));
+      put16(out, graphics[i]->type);
+    }
     html_.clear();
-    append_entry_html(html_, entry.nodes, ends_, gaiji_);
+    append_html(html_, entry.nodes, options_);
     put32(out, static_cast<uint32_t>(html_.size()));
     out += html_;
   }
 
  private:
-  const GaijiNames& gaiji_;
-  std::vector<int32_t> ends_;
+  HtmlOptions options_;
   std::string html_;
 };
 
@@ -128,6 +146,16 @@ int stardict_compare(std::string_view a, std::string_view b) {
   return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
 
+std::string stardict_gaiji_file(const std::string& name, uint16_t code, bool full_width) {
+  char file[16];
+  std::snprintf(file, sizeof file, "-%c%04X.png", full_width ? 'z' : 'h', code);
+  return name + file;
+}
+
+std::string stardict_graphic_file(const std::string& name, int32_t position, uint16_t type) {
+  return name + "-" + std::to_string(position) + (type == JPEG ? ".jpg" : ".bmp");
+}
+
 std::string stardict_name(const std::string& directory) {
   std::string name;
   for (unsigned char c : directory) {
@@ -138,8 +166,8 @@ std::string stardict_name(const std::string& directory) {
   return name.empty() ? "book" : name;
 }
 
-StardictWriter::StardictWriter(std::string folder, std::string name, Book& book, const GaijiNames& gaiji)
-    : folder_(std::move(folder)), name_(std::move(name)), book_(book), gaiji_(gaiji) {}
+StardictWriter::StardictWriter(std::string folder, std::string name, Book& book)
+    : folder_(std::move(folder)), name_(std::move(name)), book_(book) {}
 
 StardictWriter::~StardictWriter() {
   std::error_code ignored;
@@ -147,7 +175,7 @@ StardictWriter::~StardictWriter() {
 }
 
 std::unique_ptr<EntryFormatter> StardictWriter::formatter() const {
-  return std::make_unique<StardictFormatter>(gaiji_);
+  return std::make_unique<StardictFormatter>(*list_, name_);
 }
 
 std::string StardictWriter::path(const std::string& suffix) const { return (fs::path(folder_) / (name_ + suffix)).string(); }
@@ -156,8 +184,9 @@ std::string StardictWriter::part_path(const std::string& suffix) const {
   return (fs::path(folder_) / ("." + name_ + suffix + ".part")).string();
 }
 
-void StardictWriter::begin(const BookInfo& info, const EntryList&) {
+void StardictWriter::begin(const BookInfo& info, const EntryList& list) {
   info_ = info;
+  list_ = &list;
   std::error_code error;
   fs::create_directories(fs::path(folder_) / "res", error);
   if (error) throw std::runtime_error(folder_ + ": " + error.message());
@@ -165,23 +194,23 @@ void StardictWriter::begin(const BookInfo& info, const EntryList&) {
 
 void StardictWriter::write_gaiji(bool full_width, uint16_t code) {
   if (!gaiji_written_.insert({full_width, code}).second) return;
-  auto bitmap = book_.gaiji_bitmap(code, full_width, 16);
-  if (!bitmap || bitmap->width == 0) return;
-  char name[32];
-  std::snprintf(name, sizeof name, "-%c%04X.png", full_width ? 'z' : 'h', code);
-  std::vector<uint8_t> png = bitmap_png(*bitmap);
-  write_file((fs::path(folder_) / "res" / (name_ + name)).string(),
-             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  std::optional<std::vector<uint8_t>> png;
+  try {
+    if (auto bitmap = book_.gaiji_bitmap(code, full_width, 16)) png = gaiji_png(*bitmap);
+  } catch (const Error&) {
+    // A font that cannot be read gives no image; the entry still goes.
+  }
+  if (!png) return;
+  write_file((fs::path(folder_) / "res" / stardict_gaiji_file(name_, code, full_width)).string(),
+             std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
 }
 
-void StardictWriter::write_graphic(int32_t position) {
+void StardictWriter::write_graphic(int32_t position, uint16_t type) {
   if (!graphics_written_.insert(position).second) return;
   try {
     auto data = book_.color_graphic(position);
     if (!data) return;
-    std::string suffix = image_suffix(*data);
-    if (suffix.empty()) return;
-    write_file((fs::path(folder_) / "res" / (name_ + "-" + std::to_string(position) + suffix)).string(),
+    write_file((fs::path(folder_) / "res" / stardict_graphic_file(name_, position, type)).string(),
                std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
   } catch (const Error&) {
     // A picture that cannot be read is left out; its entry still goes.
@@ -201,7 +230,8 @@ void StardictWriter::take_entry(std::string_view& record) {
     write_gaiji(full_width, static_cast<uint16_t>(get(record, 2)));
   }
   for (size_t graphics = get(record, 2); graphics > 0; --graphics) {
-    write_graphic(static_cast<int32_t>(get(record, 4)));
+    auto position = static_cast<int32_t>(get(record, 4));
+    write_graphic(position, static_cast<uint16_t>(get(record, 2)));
   }
   std::string_view html = get_bytes(record, get(record, 4));
   body_places_.emplace_back(bodies_.size(), html.size());
@@ -329,7 +359,7 @@ void StardictWriter::write_ifo(size_t words, size_t synonyms, uint64_t idx_size)
   std::string description;
   try {
     if (auto notice = book_.copyright()) {
-      std::string text = entry_plain_text(notice->nodes, gaiji_);
+      std::string text = plain_text(notice->nodes);
       while (!text.empty() && text.back() == '\n') text.pop_back();
       for (size_t from = 0; from <= text.size();) {
         size_t end = std::min(text.find('\n', from), text.size());

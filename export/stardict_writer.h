@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "export/format_writer.h"
-#include "export/gaiji_names.h"
 
 namespace yomido::exporter {
 
@@ -26,12 +25,17 @@ int stardict_compare(std::string_view a, std::string_view b);
 // letters, digits, '_' and '-' (others become '_'), "book" when empty.
 std::string stardict_name(const std::string& directory);
 
+// The files under res/ that a definition shows: a gaiji's PNG image and a
+// colour graphic as the book stores it (type 0x1209 JPEG, else BMP).
+std::string stardict_gaiji_file(const std::string& name, uint16_t code, bool full_width);
+std::string stardict_graphic_file(const std::string& name, int32_t position, uint16_t type);
+
 // Longest word StarDict takes, in bytes; longer keys are left out.
 inline constexpr size_t STARDICT_MAX_WORD = 255;
 
 class StardictWriter : public FormatWriter {
  public:
-  StardictWriter(std::string folder, std::string name, Book& book, const GaijiNames& gaiji);
+  StardictWriter(std::string folder, std::string name, Book& book);
   ~StardictWriter() override;
   void begin(const BookInfo& info, const EntryList& list) override;
   void finish() override;
@@ -57,7 +61,7 @@ class StardictWriter : public FormatWriter {
   std::string_view key_text(const KeyUse& use) const { return std::string_view(keys_).substr(use.at, use.size); }
   void take_entry(std::string_view& record);
   void write_gaiji(bool full_width, uint16_t code);
-  void write_graphic(int32_t position);
+  void write_graphic(int32_t position, uint16_t type);
   std::string path(const std::string& suffix) const;
   std::string part_path(const std::string& suffix) const;
   std::vector<Key> distinct_keys();
@@ -68,7 +72,7 @@ class StardictWriter : public FormatWriter {
   std::string folder_;
   std::string name_;
   Book& book_;
-  const GaijiNames& gaiji_;
+  const EntryList* list_ = nullptr;
   BookInfo info_;
   std::string bodies_;                                   // each written entry's HTML, back to back
   std::vector<std::pair<size_t, size_t>> body_places_;   // offset and size in bodies_

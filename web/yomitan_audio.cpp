@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "web/entry_html.h"
+#include "web/entry_view.h"
 
 namespace yomido::web {
 namespace {

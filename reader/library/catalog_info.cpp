@@ -59,7 +59,7 @@ std::string jis_text(std::string_view bytes) {
     if (characters) codes[count++] = jis_character_to_sjis(code);
   }
   std::string utf8;
-  if (characters && append_sjis_codes_as_utf8(utf8, codes, count) == count) return utf8;
+  if (characters && append_book_codes_as_utf8(utf8, codes, count) == count) return utf8;
   std::string sjis;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
@@ -68,7 +68,7 @@ std::string jis_text(std::string_view bytes) {
     if (s >> 8) sjis += static_cast<char>(s >> 8);
     sjis += static_cast<char>(s & 0xFF);
   }
-  return sjis_to_utf8(sjis);
+  return book_sjis_to_utf8(sjis);
 }
 
 std::vector<BookInfo> read_catalog_info(const std::string& drive) {

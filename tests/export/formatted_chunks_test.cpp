@@ -3,7 +3,7 @@
 // whatever the chunks' size and the number of threads.
 #include <gtest/gtest.h>
 
-#include "export/entry_text.h"
+#include "yomido/present.h"
 #include "export/formatted_chunks.h"
 #include "export/jsonl_writer.h"
 #include "tests/export/export_support.h"
@@ -20,12 +20,11 @@ struct Output {
 };
 
 Output formatted(const Disc& disc, const EntryList& list, size_t threads, size_t chunk_entries) {
-  GaijiNames gaiji;
   std::vector<Book> books;
   for (size_t i = 0; i < threads; ++i) books.push_back(disc.book(0));
   std::vector<EntryFormatting> formattings;
-  for (Book& book : books) formattings.push_back({&book, std::make_unique<JsonlFormatter>(gaiji)});
-  FormattedChunks chunks(std::move(formattings), list, gaiji, chunk_entries);
+  for (Book& book : books) formattings.push_back({&book, std::make_unique<JsonlFormatter>()});
+  FormattedChunks chunks(std::move(formattings), list, chunk_entries);
   Output out;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     out.text += chunk.text;
@@ -48,14 +47,13 @@ TEST(FormattedChunks, SameTextAndSkippedEntriesWhateverTheChunksAndThreads) {
   ASSERT_EQ(list.size(), 9u);
 
   // The entries one by one, as the writer formats them.
-  GaijiNames gaiji;
-  JsonlFormatter formatter(gaiji);
+  JsonlFormatter formatter;
   Output expected;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
     try {
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       formatter.format(listed, entry, expected.text);
     } catch (const Error& e) {
       expected.skipped.emplace_back(listed.position, e.what());

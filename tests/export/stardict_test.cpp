@@ -49,9 +49,10 @@ std::string shown_text(const std::string& html) {
   return text;
 }
 
-// An entry's text as a definition shows it: without its line breaks.
+// An entry's text as a definition shows it: without its line breaks, and
+// with the gaiji that are shown as images left out.
 std::string expected_text(const std::string& text) {
-  std::string t = text;
+  std::string t = std::regex_replace(text, std::regex("\\{[hz]:[0-9A-F]{4}\\}"), "");
   t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
   return t;
 }
@@ -97,6 +98,14 @@ TEST(ExportStardict, SdcvFindsEveryEntryByEachKey) {
       std::vector<std::string> shown;
       for (const std::string& part : split(definition, "<hr>")) shown.push_back(shown_text(part));
       EXPECT_EQ(shown, expected) << book.name << " " << key << ": " << definition;
+      // Its images are files under res/, its links words the dictionary finds.
+      std::smatch m;
+      for (std::string rest = definition; std::regex_search(rest, m, std::regex("<img src=\"([^\"]*)\">")); rest = m.suffix()) {
+        EXPECT_TRUE(fs::exists(dir.file("res/" + m[1].str()))) << m[1];
+      }
+      for (std::string rest = definition; std::regex_search(rest, m, std::regex("<a href=\"bword://([^\"]*)\">")); rest = m.suffix()) {
+        EXPECT_NE(sdcv_definition(dir.path(), title, m[1], home), "") << m[1];
+      }
     }
     EXPECT_EQ(tool("/usr/bin/dictzip", {"-t", dir.file(book.name + ".dict.dz")}, home).status, 0) << book.name;
   }
@@ -115,6 +124,11 @@ TEST(ExportStardict, PicturesAndGaijiUnderRes) {
   EXPECT_EQ(read_file(dir.file("res/picture-12288.bmp")), read_file(media + "kingyo.bmp"));
   EXPECT_EQ(read_file(dir.file("res/picture-12398.jpg")), read_file(media + "sakura.jpg"));
   EXPECT_EQ(read_file(dir.file("res/picture-zA121.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The definitions name them as StarDict's HTML does, and link to words.
+  TempDir home;
+  EXPECT_EQ(sdcv_definition(dir.path(), "テスト用図鑑", "さくら", home),
+            "<b>さくら【桜】</b><br>春に咲く花。<br><img src=\"picture-12398.jpg\">〔桜の写真〕<br>"
+            "→<a href=\"bword://きんぎょ\">きんぎょ【金魚】</a><br>");
 }
 
 // The .ifo's fields, and .idx and .syn in the order clients search them,
