@@ -296,7 +296,8 @@ class HitCollector {
                      {"heading", plain_text(hit.heading)},
                      {"heading_html", heading_html(hit.heading, EntryUrls{shelf_book.id()})},
                      {"position", hit.position},
-                     {"heading_position", hit.heading_position}});
+                     {"heading_position", hit.heading_position},
+                     {"key", hit.key}});
     return true;
   }
 

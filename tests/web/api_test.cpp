@@ -77,6 +77,7 @@ TEST_F(ApiTest, SearchHitsCarryPlainAndHtmlHeadings) {
   EXPECT_EQ(hit["book"], "1-kokugo");
   EXPECT_EQ(hit["heading"], plain_text(expected[0].heading));
   EXPECT_EQ(hit["heading_html"], heading_html(expected[0].heading, EntryUrls{"1-kokugo"}));
+  EXPECT_EQ(hit["key"], "じしょ");
   // Its gaiji is the book's bitmap.
   std::string html = hit["heading_html"];
   EXPECT_EQ(html.rfind("じしょ【辞書】<img class=\"gaiji ", 0), 0u) << html;
