@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
     options.drives.push_back(drive);
   }
 
+  if (!options.gaiji_map.empty() && !std::ifstream(options.gaiji_map)) {
+    return fail(options.gaiji_map + ": cannot be read");
+  }
   std::vector<std::string> problems;
   web::Shelf shelf = web::Shelf::open(options.drives, options.gaiji_map, problems);
   std::vector<std::unique_ptr<dict::Database>> databases = dict::open_databases(shelf, problems);

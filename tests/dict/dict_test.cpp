@@ -317,6 +317,7 @@ TEST(DictProgram, StartFailures) {
        "yomido-dict: " + dir.path() + ": " + dir.path() + "/catalogs: No such file or directory\n"
        "yomido-dict: no book to serve\n"},
       {{"--listen", "nowhere", kDisc}, 1, "yomido-dict: --listen nowhere: not HOST:PORT\n"},
+      {{"--gaiji-map", dir.file("none.map"), kDisc}, 1, "yomido-dict: " + dir.file("none.map") + ": cannot be read\n"},
       {{"--bogus"}, 2, "yomido-dict: unknown option --bogus\nTry 'yomido-dict --help' for more information.\n"},
   };
   for (const Case& c : cases) {

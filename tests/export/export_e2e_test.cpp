@@ -250,7 +250,7 @@ TEST(ExportOutput, FailuresLeaveNoFile) {
       {{"--book", "9", kDisc}, "yomido-export: " + kDisc + ": no book 9"},
       {{"--gaiji-map", dir.file("map.txt"), kDisc}, "yomido-export: " + dir.file("map.txt") + ": "},
   };
-  for (const char* format : {"jsonl", "yomitan", "text"}) {
+  for (const char* format : {"jsonl", "yomitan", "text", "stardict"}) {
     for (const Case& c : cases) {
       std::vector<std::string> args{"--format", format, "--output", dir.file("out")};
       args.insert(args.end(), c.args.begin(), c.args.end());
