@@ -200,7 +200,10 @@ void StardictWriter::write_gaiji(bool full_width, uint16_t code) {
   } catch (const Error&) {
     // A font that cannot be read gives no image; the entry still goes.
   }
-  if (!png) return;
+  if (!png) {
+    gaiji_missing_.emplace_back(full_width, code);
+    return;
+  }
   write_file((fs::path(folder_) / "res" / stardict_gaiji_file(name_, code, full_width)).string(),
              std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
 }
@@ -236,6 +239,28 @@ void StardictWriter::take_entry(std::string_view& record) {
   std::string_view html = get_bytes(record, get(record, 4));
   body_places_.emplace_back(bodies_.size(), html.size());
   bodies_ += html;
+}
+
+void StardictWriter::unlink_missing_gaiji() {
+  // The images of gaiji whose font gives no bitmap: their codes instead,
+  // as the presenter writes a gaiji without an image.
+  if (gaiji_missing_.empty()) return;
+  std::vector<std::pair<std::string, std::string>> replaced;
+  for (auto [full_width, code] : gaiji_missing_) {
+    replaced.emplace_back("<img src=\"" + stardict_gaiji_file(name_, code, full_width) + "\">",
+                          gaiji_code_text(code, full_width));
+  }
+  std::string bodies;
+  for (auto& [at, size] : body_places_) {
+    std::string body = bodies_.substr(at, size);
+    for (const auto& [img, text] : replaced) {
+      for (size_t found; (found = body.find(img)) != std::string::npos;) body.replace(found, img.size(), text);
+    }
+    at = bodies.size();
+    size = body.size();
+    bodies += body;
+  }
+  bodies_ = std::move(bodies);
 }
 
 void StardictWriter::write_formatted(const std::string& text) {
@@ -383,6 +408,7 @@ void StardictWriter::write_ifo(size_t words, size_t synonyms, uint64_t idx_size)
 }
 
 void StardictWriter::finish() {
+  unlink_missing_gaiji();
   std::vector<Key> keys = distinct_keys();
   write_dictionary(keys);
   write_index_files(keys);

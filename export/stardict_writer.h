@@ -61,6 +61,7 @@ class StardictWriter : public FormatWriter {
   std::string_view key_text(const KeyUse& use) const { return std::string_view(keys_).substr(use.at, use.size); }
   void take_entry(std::string_view& record);
   void write_gaiji(bool full_width, uint16_t code);
+  void unlink_missing_gaiji();
   void write_graphic(int32_t position, uint16_t type);
   std::string path(const std::string& suffix) const;
   std::string part_path(const std::string& suffix) const;
@@ -79,6 +80,7 @@ class StardictWriter : public FormatWriter {
   std::string keys_;           // the written entries' keys, back to back
   std::vector<KeyUse> uses_;
   std::set<std::pair<bool, uint16_t>> gaiji_written_;
+  std::vector<std::pair<bool, uint16_t>> gaiji_missing_;  // those without a bitmap
   std::set<int32_t> graphics_written_;
   std::vector<std::string> parts_;  // files written under a temporary name
 };

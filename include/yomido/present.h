@@ -71,9 +71,9 @@ struct HtmlAddresses {
   // default "#position". An empty href writes the reference as its text,
   // without a link.
   std::function<std::string(int32_t position, std::string_view text)> entry;
-  // The src of the image of a gaiji without text; without it the gaiji
-  // is written as its code (in a <span class="gaiji"> outside the basic
-  // form).
+  // The src of the image of a gaiji without text; without it, or where it
+  // gives "", the gaiji is written as its code (in a <span class="gaiji">
+  // outside the basic form).
   std::function<std::string(uint16_t code, bool full_width)> gaiji;
   // The src of a colour graphic's image (the page and basic forms).
   std::function<std::string(int32_t position, uint16_t type)> graphic;

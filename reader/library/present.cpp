@@ -136,11 +136,12 @@ class HtmlWriter {
   void gaiji(const Node& n) {
     if (gaiji_has_text(n)) return put_text(n.text);
     std::string code = gaiji_code_text(n.code, n.full_width);
-    if (options_.addresses.gaiji) {
+    std::string src = options_.addresses.gaiji ? options_.addresses.gaiji(n.code, n.full_width) : "";
+    if (!src.empty()) {
       std::string img = form_ == HtmlForm::basic ? "<img src=\""
                         : n.full_width            ? "<img class=\"gaiji full\" src=\""
                                                   : "<img class=\"gaiji half\" src=\"";
-      append_html_escaped(img, options_.addresses.gaiji(n.code, n.full_width));
+      append_html_escaped(img, src);
       put(img + (form_ == HtmlForm::basic ? "\">" : "\" alt=\"" + code + "\">"));
     } else if (form_ == HtmlForm::basic) {
       put_text(code);

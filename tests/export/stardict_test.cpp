@@ -222,6 +222,20 @@ TEST(ExportStardict, DictzipChunks) {
   }
 }
 
+// A gaiji whose font is missing has no image: the definition gives its code.
+TEST(ExportStardict, GaijiWithoutABitmapIsItsCode) {
+  TempDir dir, home;
+  std::string disc = copy_disc(dir);
+  fs::remove(disc + "/kokugo/gaiji/gai16f");
+  std::string out = dir.file("out");
+  RunResult r = exporter({"--format", "stardict", "--book", "0", "--output", out, disc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_names(out + "/res"), std::vector<std::string>{"kokugo-hA121.png"});
+  EXPECT_EQ(sdcv_definition(out, "テスト用国語辞典", "じしょ", home),
+            "<b>じしょ【辞書】{z:A121}</b><br>言葉を集めて意味を説いた本。{z:A121}<br>"
+            "半角の外字：<img src=\"kokugo-hA121.png\">。<br><i>分割しない語句</i>。<br>");
+}
+
 TEST(ExportStardict, Failures) {
   TempDir dir;
   RunResult r = exporter({"--format", "stardict", kDisc});
