@@ -154,15 +154,15 @@ def main():
         field.send_keys("たいさく")
         wait_for(browser, lambda b: len(b.find_elements(By.CSS_SELECTOR, "a.hit")) == 2, "two hits for たいさく")
         field.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2118") and "状況に応じて" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2118") and "状況に応じて" in entry_text(b),
                  "Enter opens the chosen hit at its own address")
 
         # A reference leads to its entry; back returns.
         browser.find_element(By.CSS_SELECTOR, "#entry-body a.reference").click()
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2050") and "大作" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2050") and "大作" in entry_text(b),
                  "the reference opens its target")
         browser.back()
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2118") and "状況に応じて" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2118") and "状況に応じて" in entry_text(b),
                  "back shows the entry before")
         browser.find_element(By.ID, "next").click()
         wait_for(browser, lambda b: "2118" not in b.current_url and entry_text(b), "next shows the following entry")
