@@ -38,9 +38,9 @@ class SessionTest : public ::testing::Test {
 
 const std::string kDefineTaisaku =
     "150 2 definitions retrieved\r\n"
-    "151 \"たいさく\" 1-kokugo \"テスト用国語辞典\"\r\n"
+    "151 \"たいさく\" kokugo \"テスト用国語辞典\"\r\n"
     "たいさく【大作】\r\n大掛かりな作品。\r\n大作を仕上げる。\r\n.\r\n"
-    "151 \"たいさく\" 1-kokugo \"テスト用国語辞典\"\r\n"
+    "151 \"たいさく\" kokugo \"テスト用国語辞典\"\r\n"
     "たいさく【対策】\r\n状況に応じてとる手段や策略。\r\n→{たいさく【大作】}\r\n.\r\n"
     "250 ok\r\n";
 
@@ -53,30 +53,30 @@ TEST_F(SessionTest, CommandsAndReplies) {
   const std::string unknown = "500 syntax error, command not recognized\r\n";
   const std::string no_database = "550 invalid database, use SHOW DB for a list of databases\r\n";
   const std::vector<Case> cases = {
-      {"SHOW DB", "110 2 databases present\r\n1-kokugo \"テスト用国語辞典\"\r\n1-eiwa \"テスト用英和辞典\"\r\n.\r\n250 ok\r\n"},
-      {"show databases", "110 2 databases present\r\n1-kokugo \"テスト用国語辞典\"\r\n1-eiwa \"テスト用英和辞典\"\r\n.\r\n250 ok\r\n"},
+      {"SHOW DB", "110 2 databases present\r\nkokugo \"テスト用国語辞典\"\r\neiwa \"テスト用英和辞典\"\r\n.\r\n250 ok\r\n"},
+      {"show databases", "110 2 databases present\r\nkokugo \"テスト用国語辞典\"\r\neiwa \"テスト用英和辞典\"\r\n.\r\n250 ok\r\n"},
       {"SHOW STRAT", "111 3 strategies available\r\nexact \"Match keys exactly\"\r\nprefix \"Match the beginnings of keys\"\r\n"
                      "suffix \"Match the ends of keys\"\r\n.\r\n250 ok\r\n"},
-      {"SHOW INFO 1-kokugo", "112 database information follows\r\nテスト用国語辞典\r\n\r\nテスト用国語辞典\r\n"
+      {"SHOW INFO kokugo", "112 database information follows\r\nテスト用国語辞典\r\n\r\nテスト用国語辞典\r\n"
                              "Copyright (C) 2024 YOMIDO test data.\r\n自由に使ってかまいません。\r\n.\r\n250 ok\r\n"},
       {"SHOW INFO nobook", no_database},
       {"SHOW SERVER", "114 server information\r\nyomido-dict 0.1.0: the books of EB and EPWING discs\r\nServing 2 books\r\n.\r\n250 ok\r\n"},
-      {"DEFINE 1-kokugo たいさく", kDefineTaisaku},
+      {"DEFINE kokugo たいさく", kDefineTaisaku},
       {"define * \"たいさく\"", kDefineTaisaku},
       {"DEFINE ! 'たいさく'", kDefineTaisaku},
-      {"DEFINE 1-kokugo 愛", "150 1 definitions retrieved\r\n151 \"愛\" 1-kokugo \"テスト用国語辞典\"\r\n"
+      {"DEFINE kokugo 愛", "150 1 definitions retrieved\r\n151 \"愛\" kokugo \"テスト用国語辞典\"\r\n"
                              "あい【愛】\r\nいつくしみ、大切に思う心。\r\n（関連）{こい【恋】}\r\n.\r\n250 ok\r\n"},
-      {"DEFINE 1-kokugo じしょ", "150 1 definitions retrieved\r\n151 \"じしょ\" 1-kokugo \"テスト用国語辞典\"\r\n"
+      {"DEFINE kokugo じしょ", "150 1 definitions retrieved\r\n151 \"じしょ\" kokugo \"テスト用国語辞典\"\r\n"
                                  "じしょ【辞書】[z:A121]\r\n言葉を集めて意味を説いた本。[z:A121]\r\n半角の外字：[h:A121]。\r\n"
                                  "分割しない語句。\r\n.\r\n250 ok\r\n"},
-      {"DEFINE 1-kokugo たい", "552 no match\r\n"},
+      {"DEFINE kokugo たい", "552 no match\r\n"},
       {"DEFINE nobook たいさく", no_database},
-      {"MATCH 1-kokugo prefix たい", "152 1 matches found\r\n1-kokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
-      {"MATCH 1-kokugo . たい", "152 1 matches found\r\n1-kokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
-      {"MATCH * exact 愛", "152 1 matches found\r\n1-kokugo \"愛\"\r\n.\r\n250 ok\r\n"},
-      {"MATCH 1-kokugo suffix さく", "152 1 matches found\r\n1-kokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
-      {"MATCH 1-kokugo exact たい", "552 no match\r\n"},
-      {"MATCH 1-kokugo soundex たい", "551 invalid strategy, use SHOW STRAT for a list of strategies\r\n"},
+      {"MATCH kokugo prefix たい", "152 1 matches found\r\nkokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH kokugo . たい", "152 1 matches found\r\nkokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH * exact 愛", "152 1 matches found\r\nkokugo \"愛\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH kokugo suffix さく", "152 1 matches found\r\nkokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH kokugo exact たい", "552 no match\r\n"},
+      {"MATCH kokugo soundex たい", "551 invalid strategy, use SHOW STRAT for a list of strategies\r\n"},
       {"MATCH nobook exact たい", no_database},
       {"CLIENT dict 1.13", "250 ok\r\n"},
       {"STATUS", "210 status: 2 databases\r\n"},
@@ -84,13 +84,13 @@ TEST_F(SessionTest, CommandsAndReplies) {
       {"AUTH user secret", "502 command not implemented\r\n"},
       {"FROB", unknown},
       {"", unknown},
-      {"DEFINE 1-kokugo", illegal},
-      {"DEFINE 1-kokugo \"open", illegal},
-      {"MATCH 1-kokugo exact", illegal},
+      {"DEFINE kokugo", illegal},
+      {"DEFINE kokugo \"open", illegal},
+      {"MATCH kokugo exact", illegal},
       {"SHOW", illegal},
       {"SHOW NOTHING", illegal},
       {"CLIENT", illegal},
-      {"DEFINE 1-kokugo \xff\xfe", "500 syntax error, the line is not UTF-8\r\n"},
+      {"DEFINE kokugo \xff\xfe", "500 syntax error, the line is not UTF-8\r\n"},
   };
   for (const Case& c : cases) {
     Session session(databases_, "1@test");
@@ -104,9 +104,9 @@ TEST_F(SessionTest, ASessionGoesOnAfterErrorsAndEndsWithQuit) {
   EXPECT_EQ(session.banner(), "220 yomido-dict <mime> <7.1@test>\r\n");
   EXPECT_EQ(session.reply(std::string(2000, 'x'), true), "500 line too long\r\n");
   EXPECT_EQ(session.reply("OPTION MIME"), "250 ok - using MIME headers\r\n");
-  EXPECT_EQ(session.reply("MATCH 1-kokugo exact 愛"),
+  EXPECT_EQ(session.reply("MATCH kokugo exact 愛"),
             "152 1 matches found\r\nContent-type: text/plain; charset=utf-8\r\nContent-transfer-encoding: 8bit\r\n"
-            "\r\n1-kokugo \"愛\"\r\n.\r\n250 ok\r\n");
+            "\r\nkokugo \"愛\"\r\n.\r\n250 ok\r\n");
   EXPECT_EQ(session.reply("QUIT"), "221 bye\r\n");
   EXPECT_TRUE(session.ended());
 }
@@ -180,12 +180,12 @@ TEST(DictProgram, DictClient) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"-D"}, "Databases available:\n 1-kokugo   テスト用国語辞典\n 1-eiwa     テスト用英和辞典\n 2-picture  テスト用図鑑\n"},
+      {{"-D"}, "Databases available:\n kokugo   テスト用国語辞典\n eiwa     テスト用英和辞典\n picture  テスト用図鑑\n"},
       {{"-S"}, "Strategies available:\n exact      Match keys exactly\n prefix     Match the beginnings of keys\n"
                " suffix     Match the ends of keys\n"},
-      {{"-i", "2-picture"}, "  テスト用図鑑\n  \n  テスト用図鑑\n  Copyright (C) 2024 YOMIDO test data.\n"},
-      {{"-m", "-s", "prefix", "たい"}, "1-kokugo:  たいさく\n"},
-      {{"-d", "1-kokugo", "大作"}, "1 definition found\n\nFrom テスト用国語辞典 [1-kokugo]:\n\n"
+      {{"-i", "picture"}, "  テスト用図鑑\n  \n  テスト用図鑑\n  Copyright (C) 2024 YOMIDO test data.\n"},
+      {{"-m", "-s", "prefix", "たい"}, "kokugo:  たいさく\n"},
+      {{"-d", "kokugo", "大作"}, "1 definition found\n\nFrom テスト用国語辞典 [kokugo]:\n\n"
                                    "  たいさく【大作】\n  大掛かりな作品。\n  大作を仕上げる。\n"},
   };
   for (const Case& c : cases) {
@@ -258,7 +258,7 @@ TEST(DictProgram, BadInputKeepsTheConnection) {
       {"\r\n", "500 line too long\r\n"},
       {"DEFINE * \xc3\x28\r\n", "500 syntax error, the line is not UTF-8\r\n"},
       {"HELLO\r\n", "500 syntax error, command not recognized\r\n"},
-      {"MATCH 1-kokugo\r\n", "501 syntax error, illegal parameters\r\n"},
+      {"MATCH kokugo\r\n", "501 syntax error, illegal parameters\r\n"},
       {"STATUS\r\n", "210 status: 3 databases\r\n"},
   };
   for (const Case& c : cases) {

@@ -109,7 +109,7 @@ void expect_audio_list(const json& list) {
 }
 
 TEST_F(PictureBookTest, YomitanAudioListsTheSoundsOfTheEntriesFound) {
-  const std::string suzu = "/api/sound?book=1-picture&start=14336&end=14767";
+  const std::string suzu = "/api/sound?book=picture&start=14336&end=14767";
   struct Case {
     std::string query;
     std::string host;
