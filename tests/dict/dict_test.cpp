@@ -180,7 +180,7 @@ TEST(DictProgram, DictClient) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"-D"}, "Databases available:\n kokugo   テスト用国語辞典\n eiwa     テスト用英和辞典\n picture  テスト用図鑑\n"},
+      {{"-D"}, "Databases available:\n kokugo     テスト用国語辞典\n eiwa       テスト用英和辞典\n picture    テスト用図鑑\n"},
       {{"-S"}, "Strategies available:\n exact      Match keys exactly\n prefix     Match the beginnings of keys\n"
                " suffix     Match the ends of keys\n"},
       {{"-i", "picture"}, "  テスト用図鑑\n  \n  テスト用図鑑\n  Copyright (C) 2024 YOMIDO test data.\n"},

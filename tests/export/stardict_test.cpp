@@ -233,7 +233,7 @@ TEST(ExportStardict, GaijiWithoutABitmapIsItsCode) {
   EXPECT_EQ(folder_names(out + "/res"), std::vector<std::string>{"kokugo-hA121.png"});
   EXPECT_EQ(sdcv_definition(out, "テスト用国語辞典", "じしょ", home),
             "<b>じしょ【辞書】{z:A121}</b><br>言葉を集めて意味を説いた本。{z:A121}<br>"
-            "半角の外字：<img src=\"kokugo-hA121.png\">。<br><i>分割しない語句</i>。<br>");
+            "半角の外字：<img src=\"kokugo-hA121.png\">。<br>分割しない語句。<br>");
 }
 
 TEST(ExportStardict, Failures) {

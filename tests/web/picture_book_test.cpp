@@ -139,7 +139,7 @@ TEST_F(PictureBookTest, YomitanAudioListsTheSoundsOfTheEntriesFound) {
   Response sound = get(suzu);
   ASSERT_EQ(sound.status, 200) << sound.body;
   EXPECT_EQ(sound.content_type, "audio/wav");
-  EXPECT_EQ(sound.body, file_bytes(kMedia + "suzu.wav"));
+  EXPECT_EQ(whole_body(sound), file_bytes(kMedia + "suzu.wav"));
 }
 
 TEST_F(PictureBookTest, YomitanAudioRefusals) {
