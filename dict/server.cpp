@@ -1,15 +1,14 @@
 #include "dict/server.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "web/server.h"
 
 namespace yomido::dict {
 namespace {
@@ -29,35 +28,10 @@ bool send_all(int fd, std::string_view bytes) {
 
 Server::Server(const std::vector<std::unique_ptr<Database>>& databases, const ServerOptions& options)
     : databases_(databases), options_(options) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  std::string port = std::to_string(options.port);
-  if (int error = getaddrinfo(options.host.c_str(), port.c_str(), &hints, &found); error != 0) {
-    throw std::runtime_error(options.host + ": " + gai_strerror(error));
-  }
-  std::string reason = "no address";
-  for (addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    int yes = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
-      listener_ = fd;
-    } else {
-      reason = std::strerror(errno);
-      ::close(fd);
-    }
-  }
-  freeaddrinfo(found);
-  if (listener_ < 0) throw std::runtime_error(options.host + ":" + port + ": " + reason);
-  sockaddr_storage bound{};
-  socklen_t size = sizeof bound;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &size);
-  port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                            : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  std::string failure;
+  listener_ = web::listen_at({options.host, options.port}, failure);
+  if (listener_ < 0) throw std::runtime_error(web::ListenAddress{options.host, options.port}.text() + ": " + failure);
+  port_ = web::bound_port(listener_);
 }
 
 Server::~Server() {

@@ -539,7 +539,16 @@ void connection_changed(void* cls, MHD_Connection* connection, void** socket_con
   }
 }
 
-// A listening socket at the address; -1 with the reason in `failure`.
+}  // namespace
+
+int bound_port(int fd) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return 0;
+  if (storage.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+  return ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+}
+
 int listen_at(const ListenAddress& address, std::string& failure) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -569,16 +578,6 @@ int listen_at(const ListenAddress& address, std::string& failure) {
   freeaddrinfo(found);
   return fd;
 }
-
-int bound_port(int fd) {
-  sockaddr_storage storage{};
-  socklen_t length = sizeof storage;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return 0;
-  if (storage.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-  return ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
-}
-
-}  // namespace
 
 Server::Server(const Api& api, ServerLimits limits) : impl_(std::make_unique<Impl>(api, limits)) {}
 

@@ -312,7 +312,7 @@ TEST(DictProgram, StartFailures) {
   ASSERT_GT(busy, 0);
   const std::vector<Case> cases = {
       {{"--listen", "127.0.0.1:" + std::to_string(busy), kDisc}, 1,
-       "yomido-dict: cannot listen at 127.0.0.1:" + std::to_string(busy) + ": Address already in use\n"},
+       "yomido-dict: cannot listen at 127.0.0.1:" + std::to_string(busy) + ": the port is in use (by another server?)\n"},
       {{"--listen", "127.0.0.1:0", dir.path()}, 1,
        "yomido-dict: " + dir.path() + ": " + dir.path() + "/catalogs: No such file or directory\n"
        "yomido-dict: no book to serve\n"},
