@@ -1,8 +1,10 @@
 // yomido-export on the large book as a whole process: the book exported to
 // JSON Lines against the same entries rendered once through the reader
 // ("--" with every entry's position, in UTF-8 as the export writes), at
-// half and at full size, with the peak memory of each. The two run in
-// turn YOMIDO_BENCH_RUNS times (default 5) and the medians count.
+// half and at full size, with the peak memory of each; and the FreePWING
+// EDICT book (bench/edict) exported to StarDict against JSON Lines. The
+// two of each pair run in turn YOMIDO_BENCH_RUNS times (default 5) and the
+// medians count.
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +93,31 @@ Size measure_size(size_t entries, int runs) {
   return {entries, summary(exported), summary(rendered)};
 }
 
+// The EDICT book as StarDict against JSON Lines; a note when Debian's
+// edict is missing.
+void measure_edict(int runs) {
+  std::string book = BENCH_DIR + "/edict-book";
+  std::string make = "'" + std::string(YOMIDO_BENCH_EDICT_SCRIPT) + "' '" + book + "'";
+  if (std::system(make.c_str()) != 0) {
+    std::printf("\nthe EDICT book could not be made (apt-get install edict freepwing): StarDict left out\n");
+    return;
+  }
+  std::string folder = WORK_DIR + "/export-stardict";
+  std::vector<Run> jsonl, stardict;
+  for (int i = 0; i < runs; ++i) {
+    jsonl.push_back(run({EXPORTER, book + "/"}, {}, "/dev/null", WORK_DIR + "/export-edict.jsonl"));
+    std::filesystem::remove_all(folder);
+    stardict.push_back(run({EXPORTER, "--format", "stardict", "--output", folder, book + "/"}, {}, "/dev/null",
+                           "/dev/null"));
+  }
+  Run j = summary(jsonl), s = summary(stardict);
+  std::printf("\n| EDICT (FreePWING) | JSON Lines | StarDict | ratio  | JSON Lines peak | StarDict peak |\n");
+  std::printf("|-------------------|------------|----------|--------|-----------------|---------------|\n");
+  std::printf("| %7zu lines     | %8.2f s | %6.2f s | %5.2fx | %12.1f MB | %10.1f MB |\n",
+              lines_of(WORK_DIR + "/export-edict.jsonl") - 1, j.seconds, s.seconds, s.seconds / j.seconds,
+              static_cast<double>(j.max_rss_kb) / 1024, static_cast<double>(s.max_rss_kb) / 1024);
+}
+
 }  // namespace
 
 int main() {
@@ -109,5 +136,6 @@ int main() {
   }
   std::printf("\nfull against half size: export %.2fx, reader %.2fx (2.00x is linear); medians of %d runs\n",
               full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);
+  measure_edict(runs);
   return 0;
 }

@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(YOMIDO_MAN_SOURCE ${PROJECT_SOURCE_DIR}/docs)
 set(YOMIDO_MAN1_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 
-foreach(program yomido dmpmake tblmake yomido-export yomido-web yomido-index)
+foreach(program yomido dmpmake tblmake yomido-export yomido-web yomido-index yomido-dict)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${YOMIDO_MAN_SOURCE}/${program}.1 DESTINATION ${YOMIDO_MAN1_DIR})

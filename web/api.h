@@ -20,6 +20,7 @@ struct Request {
   std::string method = "GET";
   std::string path;
   std::multimap<std::string, std::string> query;  // decoded names and values
+  std::string host;  // the Host header, for the addresses that must be absolute
 };
 
 // How long a browser may keep an answer without asking again.
@@ -76,6 +77,7 @@ class Api {
   Response gaiji(const Request& request) const;
   Response graphic(const Request& request) const;
   Response sound(const Request& request) const;
+  Response yomitan_audio(const Request& request) const;
   Response media(ShelfBook& book, const MediaFile& file, const std::string& content_type) const;
   Response entry_page(const std::string& path) const;
 

@@ -38,6 +38,9 @@ struct TextOptions {
   // References written as "{TEXT}" (the DICT protocol's links), else as
   // their text.
   bool braced_references = false;
+  // Gaiji without text as "[h:XXXX]" / "[z:XXXX]", so that braces stand
+  // for links alone; else as gaiji_code_text.
+  bool bracketed_gaiji = false;
 };
 // plain_text (yomido.h) with options: line breaks as "\n", gaiji through
 // append_gaiji_text, references as their text.
@@ -66,11 +69,12 @@ enum class HtmlForm {
 // form's default.
 struct HtmlAddresses {
   // The href of a reference to `position` whose text is `text`; by
-  // default "#position".
+  // default "#position". An empty href writes the reference as its text,
+  // without a link.
   std::function<std::string(int32_t position, std::string_view text)> entry;
-  // The src of the image of a gaiji without text; without it the gaiji
-  // is written as its code (in a <span class="gaiji"> outside the basic
-  // form).
+  // The src of the image of a gaiji without text; without it, or where it
+  // gives "", the gaiji is written as its code (in a <span class="gaiji">
+  // outside the basic form).
   std::function<std::string(uint16_t code, bool full_width)> gaiji;
   // The src of a colour graphic's image (the page and basic forms).
   std::function<std::string(int32_t position, uint16_t type)> graphic;

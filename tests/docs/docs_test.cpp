@@ -48,7 +48,7 @@ RunResult man_page(const std::string& file, int width, const std::string& cwd = 
               .cwd = cwd});
 }
 
-const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1", "yomido-web.1", "yomido-index.1"};
+const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1", "yomido-web.1", "yomido-index.1", "yomido-dict.1"};
 
 TEST(ManualPages, GroffFormatsEveryPageWithoutWarnings) {
   for (const char* page : kPages) {
@@ -72,6 +72,7 @@ TEST(ManualPages, ManShowsEveryPageWithoutWarningsAndWithItsJapanese) {
       {"tblmake.1", "TBLMAKE(1)", "No CD-ROM drive found."},
       {"yomido-export.1", "YOMIDO-EXPORT(1)", "よみ【表記】"},
       {"yomido-index.1", "YOMIDO-INDEX(1)", "本文"},
+      {"yomido-dict.1", "YOMIDO-DICT(1)", "大作"},
   };
   for (const auto& c : cases) {
     for (int width : {50, 80}) {
@@ -175,7 +176,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     std::string root = stage.path() + "/" + c.prefix;
     std::set<std::string> expected = {"bin/yomido", "bin/yomido-lite",
                                       "share/man/man1/yomido.1", "share/man/man1/yomido-lite.1"};
-    for (const char* tool : {"dmpmake", "tblmake", "yomido-export", "yomido-web", "yomido-index"}) {
+    for (const char* tool : {"dmpmake", "tblmake", "yomido-export", "yomido-web", "yomido-index", "yomido-dict"}) {
       if (fs::exists(program_path(tool))) {
         expected.insert(std::string("bin/") + tool);
         expected.insert(std::string("share/man/man1/") + tool + ".1");

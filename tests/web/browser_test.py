@@ -333,6 +333,22 @@ def check_pictures(browser):
             "return fetch(document.querySelector('#entry-body audio').src).then((r) => r.status + ' ' + "
             "r.headers.get('Content-Type'));")
         check(status == "200 audio/wav", "the sound is served: %r" % status)
+    # Yomitan's audio source, from the URL the page's help gives: the sound's
+    # address is absolute, on this server.
+    template = browser.find_element(By.ID, "yomitan-audio-url").get_attribute("textContent")
+    origin = browser.current_url.split("/entry/")[0]
+    check(template == origin + "/api/yomitan/audio?term={term}&reading={reading}",
+          "the help gives the audio URL: %r" % template)
+    answer = browser.execute_script(
+        "return (async (url) => {"
+        "  const list = await fetch(url).then((r) => r.json());"
+        "  const sound = await fetch(list.audioSources[0].url);"
+        "  return [list, sound.status + ' ' + sound.headers.get('Content-Type')];"
+        "})(arguments[0]);",
+        template.replace("{term}", "%E9%88%B4").replace("{reading}", "%E3%81%99%E3%81%9A"))
+    check(answer[0]["type"] == "audioSourceList" and len(answer[0]["audioSources"]) == 1
+          and answer[0]["audioSources"][0]["url"].startswith(origin + "/api/sound?")
+          and answer[1] == "200 audio/wav", "Yomitan's audio list leads to the sound: %r" % answer)
 
 
 def check_first_steps(browser):

@@ -478,6 +478,9 @@ body.addEventListener("click", (event) => {
 });
 window.addEventListener("popstate", showAddress);
 
+// The help gives Yomitan's audio URL whole, with this server's address.
+$("yomitan-audio-url").textContent = location.origin + $("yomitan-audio-url").textContent;
+
 document.addEventListener("keydown", (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey || picture.open) return;
   const typing = event.target === field || event.target.tagName === "INPUT" || event.target.tagName === "SELECT";
