@@ -50,7 +50,17 @@ KeyTable KeyTable::of(std::vector<std::pair<std::string, int32_t>> pairs) {
   std::sort(table.by_suffix_.begin(), table.by_suffix_.end(), [&](uint32_t a, uint32_t b) {
     return reversed_less(table.keys_[a].folded, table.keys_[b].folded);
   });
+  for (uint32_t k = 0; k < table.keys_.size(); ++k) {
+    for (int32_t position : table.keys_[k].positions) table.by_position_.emplace_back(position, k);
+  }
+  std::sort(table.by_position_.begin(), table.by_position_.end());
   return table;
+}
+
+std::string KeyTable::key_of(int32_t position) const {
+  auto at = std::lower_bound(by_position_.begin(), by_position_.end(), std::pair<int32_t, uint32_t>(position, 0));
+  if (at == by_position_.end() || at->first != position) return "";
+  return keys_[at->second].text;
 }
 
 std::vector<std::string> KeyTable::match(std::string_view word, Strategy strategy) const {

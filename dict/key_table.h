@@ -13,7 +13,9 @@
 
 namespace yomido::dict {
 
-enum class Strategy { exact, prefix, suffix };
+// substring: the entries whose text holds the word, through the book's
+// full-text index (not a strategy of the keys themselves).
+enum class Strategy { exact, prefix, suffix, substring };
 
 class KeyTable {
  public:
@@ -30,6 +32,9 @@ class KeyTable {
   };
   // The entries keys equal to the word find, each once, in book order.
   std::vector<Found> define(std::string_view word) const;
+  // The first key (in the table's order) that finds the entry at a text
+  // position; empty when none does.
+  std::string key_of(int32_t position) const;
   size_t size() const { return keys_.size(); }
 
  private:
@@ -40,6 +45,7 @@ class KeyTable {
   };
   std::vector<Key> keys_;            // by folded text, then text
   std::vector<uint32_t> by_suffix_;  // keys_ ordered by their folded text reversed
+  std::vector<std::pair<int32_t, uint32_t>> by_position_;  // (position, first key), by position
 };
 
 }  // namespace yomido::dict

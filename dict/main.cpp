@@ -14,6 +14,8 @@
 #include "dict/server.h"
 #include "web/server.h"
 #include "web/shelf.h"
+#include "yomido/text_index.h"
+#include "yomido/version.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ std::atomic<bool> stop_requested{false};
 void request_stop(int) { stop_requested = true; }
 
 const char* const USAGE =
-    "Usage: yomido-dict [--listen HOST:PORT] [--gaiji-map PATH] [DRIVE ...]\n"
+    "Usage: yomido-dict [--listen HOST:PORT] [--gaiji-map PATH] [--index-dir DIR] [DRIVE ...]\n"
     "Serves every book of the drives to DICT protocol clients (RFC 2229).\n"
     "\n"
     "  DRIVE               a disc directory, an ISO 9660 image, or a folder of discs\n"
@@ -30,12 +32,15 @@ const char* const USAGE =
     "  --listen HOST:PORT  the address to serve at (default: 127.0.0.1:2628; port 0:\n"
     "                      a free port)\n"
     "  --gaiji-map PATH    characters for gaiji, written in place of their codes\n"
+    "  --index-dir DIR     where the books' full-text indexes are (default:\n"
+    "                      $XDG_CACHE_HOME/yomido/index): the strategy substring\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
 
 struct Options {
   std::string listen = "127.0.0.1:2628";
   std::string gaiji_map;
+  std::string index_dir;
   std::vector<std::string> drives;
   bool done = false;
 };
@@ -70,10 +75,11 @@ Options parse(const std::vector<std::string>& args) {
       options.done = true;
       return options;
     } else if (arg == "--version") {
-      std::puts("yomido-dict 0.1.0");
+      std::printf("yomido-dict %s\n", yomido::version());
       options.done = true;
       return options;
-    } else if (!value("--listen", options.listen) && !value("--gaiji-map", options.gaiji_map)) {
+    } else if (!value("--listen", options.listen) && !value("--gaiji-map", options.gaiji_map) &&
+               !value("--index-dir", options.index_dir)) {
       throw std::runtime_error("unknown option " + arg);
     }
   }
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> problems;
   web::Shelf shelf = web::Shelf::open(options.drives, options.gaiji_map, problems);
-  std::vector<std::unique_ptr<dict::Database>> databases = dict::open_databases(shelf, problems);
+  std::vector<std::unique_ptr<dict::Database>> databases = dict::open_databases(
+      shelf, options.index_dir.empty() ? default_index_directory() : options.index_dir, problems);
   for (const std::string& problem : problems) std::fprintf(stderr, "yomido-dict: %s\n", problem.c_str());
   if (databases.empty()) return fail("no book to serve");
 

@@ -1,7 +1,10 @@
 #include "dict/session.h"
 
+#include <algorithm>
+
 #include "reader/gaiji/gaiji_map.h"
 #include "yomido/present.h"
+#include "yomido/version.h"
 
 namespace yomido::dict {
 namespace {
@@ -45,7 +48,10 @@ const Strat STRATEGIES[] = {
     {"exact", Strategy::exact, "Match keys exactly"},
     {"prefix", Strategy::prefix, "Match the beginnings of keys"},
     {"suffix", Strategy::suffix, "Match the ends of keys"},
+    {"substring", Strategy::substring, "Match the entries whose text holds the word (books with a full-text index)"},
 };
+// The most entries a substring match lists.
+constexpr size_t MOST_TEXT_MATCHES = 1000;
 const char* const DEFAULT_STRATEGY = "prefix";
 
 const char* const HELP =
@@ -97,7 +103,8 @@ bool split_words(std::string_view line, std::vector<std::string>& words) {
   return true;
 }
 
-std::vector<std::unique_ptr<Database>> open_databases(const web::Shelf& shelf, std::vector<std::string>& problems) {
+std::vector<std::unique_ptr<Database>> open_databases(const web::Shelf& shelf, const std::string& index_dir,
+                                                      std::vector<std::string>& problems) {
   std::vector<std::unique_ptr<Database>> databases;
   for (const auto& book : shelf.books()) {
     try {
@@ -108,6 +115,11 @@ std::vector<std::unique_ptr<Database>> open_databases(const web::Shelf& shelf, s
         database->keys = KeyTable::of(*lease);
       }
       database->notice = plain_notice(*book);
+      if (!index_dir.empty()) {
+        int number = book->info().number;
+        database->text = TextIndex::open(index_file_path(index_dir, book->disc(), number),
+                                         book_identity(book->disc(), number, book->loaded_gaiji_map()));
+      }
       databases.push_back(std::move(database));
     } catch (const std::exception& e) {
       problems.push_back(book->id() + ": " + e.what());
@@ -183,8 +195,13 @@ std::string Session::show(const std::vector<std::string>& words) {
   }
   if ((what == "STRAT" || what == "STRATEGIES") && words.size() == 2) {
     std::string body;
-    for (const Strat& s : STRATEGIES) body += std::string(s.name) + " " + quoted(s.description) + "\n";
-    return "111 " + std::to_string(std::size(STRATEGIES)) + " strategies available\r\n" + text_block(body, mime_) + OK;
+    size_t count = 0;
+    for (const Strat& s : STRATEGIES) {
+      if (s.strategy == Strategy::substring && !has_text_index()) continue;
+      body += std::string(s.name) + " " + quoted(s.description) + "\n";
+      ++count;
+    }
+    return "111 " + std::to_string(count) + " strategies available\r\n" + text_block(body, mime_) + OK;
   }
   if (what == "INFO" && words.size() == 3) {
     for (const auto& d : databases_) {
@@ -196,7 +213,7 @@ std::string Session::show(const std::vector<std::string>& words) {
     return NO_DATABASE;
   }
   if (what == "SERVER" && words.size() == 2) {
-    std::string body = "yomido-dict 0.1.0: the books of EB and EPWING discs\nServing " +
+    std::string body = std::string("yomido-dict ") + version() + ": the books of EB and EPWING discs\nServing " +
                        std::to_string(databases_.size()) + (databases_.size() == 1 ? " book" : " books") + "\n";
     return "114 server information\r\n" + text_block(body, mime_) + OK;
   }
@@ -210,19 +227,48 @@ std::string Session::match(const std::vector<std::string>& words) {
   for (const Strat& s : STRATEGIES) {
     if (upper(strategy_name) == upper(s.name)) strategy = &s;
   }
+  if (strategy && strategy->strategy == Strategy::substring && !has_text_index()) strategy = nullptr;
   std::vector<const Database*> databases = chosen(name);
   if (databases.empty()) return NO_DATABASE;
   if (!strategy) return "551 invalid strategy, use SHOW STRAT for a list of strategies\r\n";
   std::string body;
   size_t count = 0;
   for (const Database* d : databases) {
-    std::vector<std::string> keys = d->keys.match(words[3], strategy->strategy);
+    std::vector<std::string> keys = strategy->strategy == Strategy::substring ? text_matches(*d, words[3])
+                                                                               : d->keys.match(words[3], strategy->strategy);
     for (const std::string& key : keys) body += d->name() + " " + quoted(key) + "\n";
     count += keys.size();
     if (name == "!" && !keys.empty()) break;
   }
   if (count == 0) return "552 no match\r\n";
   return "152 " + std::to_string(count) + " matches found\r\n" + text_block(body, mime_) + OK;
+}
+
+bool Session::has_text_index() const {
+  return std::any_of(databases_.begin(), databases_.end(), [](const auto& d) { return d->text.has_value(); });
+}
+
+std::vector<std::string> Session::text_matches(const Database& database, const std::string& word) const {
+  std::vector<std::string> keys;
+  if (!database.text) return keys;
+  std::string phrase = "\"";
+  for (char c : word) phrase += c == '"' ? ' ' : c;  // the word is one term, blanks and all
+  phrase += '"';
+  TextSearchResult found;
+  try {
+    web::ShelfBook::Lease book = database.book->lease();
+    found = database.text->search(*book, phrase, {.limit = MOST_TEXT_MATCHES});
+  } catch (const Error&) {
+    return keys;
+  }
+  std::vector<int32_t> positions;
+  for (const TextHit& hit : found.hits) positions.push_back(hit.position);
+  std::sort(positions.begin(), positions.end());  // in book order
+  for (int32_t position : positions) {
+    std::string key = database.keys.key_of(position);
+    if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  return keys;
 }
 
 std::string Session::define(const std::vector<std::string>& words) {

@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "dict/key_table.h"
 #include "web/shelf.h"
+#include "yomido/text_index.h"
 
 namespace yomido::dict {
 
@@ -18,18 +21,21 @@ namespace yomido::dict {
 inline constexpr size_t MAX_LINE = 1024;
 
 // A book served: its database name (the web reader's id), its title, its
-// keys, and its rights notice as text.
+// keys, its rights notice as text, and its full-text index when one has
+// been built (by yomido-index or the web reader).
 struct Database {
   web::ShelfBook* book = nullptr;
   KeyTable keys;
   std::string notice;
+  std::optional<TextIndex> text;
   const std::string& name() const { return book->id(); }
   const std::string& title() const { return book->info().title; }
 };
 
-// Opens each book's keys and notice; `problem` hears of a book whose keys
+// Opens each book's keys and notice, and its full-text index where
+// `index_dir` holds a usable one; `problem` hears of a book whose keys
 // cannot be read (it is left out).
-std::vector<std::unique_ptr<Database>> open_databases(const web::Shelf& shelf,
+std::vector<std::unique_ptr<Database>> open_databases(const web::Shelf& shelf, const std::string& index_dir,
                                                       std::vector<std::string>& problems);
 
 class Session {
@@ -49,6 +55,9 @@ class Session {
   // The databases a name chooses ("*" all, "!" all as candidates); empty
   // when none is called so.
   std::vector<const Database*> chosen(const std::string& name) const;
+  // The keys of the entries whose text holds the word.
+  std::vector<std::string> text_matches(const Database& database, const std::string& word) const;
+  bool has_text_index() const;
 
   const std::vector<std::unique_ptr<Database>>& databases_;
   std::string msg_id_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     std::vector<std::string> problems;
     shelf_ = std::make_unique<web::Shelf>(web::Shelf::open({kDisc}, "", problems));
-    databases_ = open_databases(*shelf_, problems);
+    databases_ = open_databases(*shelf_, "", problems);
     ASSERT_TRUE(problems.empty());
   }
   std::unique_ptr<web::Shelf> shelf_;
@@ -109,6 +110,36 @@ TEST_F(SessionTest, ASessionGoesOnAfterErrorsAndEndsWithQuit) {
             "\r\nkokugo \"愛\"\r\n.\r\n250 ok\r\n");
   EXPECT_EQ(session.reply("QUIT"), "221 bye\r\n");
   EXPECT_TRUE(session.ended());
+}
+
+// With a book's full-text index in the index folder, the strategy
+// substring lists a key of each entry whose text holds the word; a book
+// without one matches nothing that way.
+TEST(SessionText, SubstringThroughTheFullTextIndex) {
+  std::string dir = (std::filesystem::temp_directory_path() / ("yomido-dict-index-" + std::to_string(::getpid()))).string();
+  std::vector<std::string> problems;
+  web::Shelf shelf = web::Shelf::open({kDisc}, "", problems);
+  {
+    const web::ShelfBook& kokugo = *shelf.books()[0];
+    web::ShelfBook::Lease book = shelf.books()[0]->lease();
+    TextIndex::build(*book, book_identity(kokugo.disc(), 0, kokugo.loaded_gaiji_map()),
+                     index_file_path(dir, kokugo.disc(), 0));
+  }
+  std::vector<std::unique_ptr<Database>> databases = open_databases(shelf, dir, problems);
+  ASSERT_TRUE(problems.empty());
+  Session session(databases, "<1.2@test>");
+  EXPECT_NE(session.reply("SHOW STRAT").find("111 4 strategies available\r\n"), std::string::npos);
+  struct Case {
+    std::string line, reply;
+  };
+  const std::vector<Case> cases = {
+      {"MATCH kokugo substring 作品", "152 1 matches found\r\nkokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH * substring 作品", "152 1 matches found\r\nkokugo \"たいさく\"\r\n.\r\n250 ok\r\n"},
+      {"MATCH eiwa substring 作品", "552 no match\r\n"},
+      {"MATCH kokugo substring ないもの", "552 no match\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(session.reply(c.line), c.reply) << c.line;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TextBlock, DotsDoubledAndLinesEnded) {
