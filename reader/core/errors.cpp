@@ -32,6 +32,10 @@ void error_system(Reader& r, const std::string& name, int errnum) { r.error_hand
 
 void error_path(Reader& r, const std::string& path, int errnum) { r.error_handler->path_error(r, path, errnum); }
 
+void error_missing_book_file(Reader& r, const std::string& path, int errnum) {
+  r.error_handler->missing_book_file(r, path, errnum);
+}
+
 void error_note(Reader& r, const std::string& what, const std::string& note) { r.error_handler->note(r, what, note); }
 
 }  // namespace yomido

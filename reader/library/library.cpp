@@ -51,6 +51,12 @@ class ThrowingErrors : public ErrorHandler {
     system_ = name + ": " + std::strerror(errnum);
   }
   void path_error(Reader& r, const std::string& path, int errnum) override { system_error(r, path, errnum); }
+  // The book cannot be read at all: the file is named, and nothing else.
+  void missing_book_file(Reader&, const std::string& path, int errnum) override {
+    system_.clear();
+    pending_.clear();
+    throw Error(ERR_TELL_NOT_OPEN, path + ": " + std::strerror(errnum));
+  }
   // What the console notes on the side (a table's lines it ignores) is
   // the console's.
   void note(Reader&, const std::string&, const std::string&) override {}
@@ -157,6 +163,12 @@ struct Book::State {
     return utf8_to_sjis(utf8);
   }
 
+  // Whether a position lies in the book: a book spread over the files of
+  // a table ends where its reads fail, so there only a negative one is out.
+  bool inside(int32_t position) {
+    return position >= 0 && (has_flag(r, DF_TABLE) || position < book_end());
+  }
+
   // Where the book's file ends, asked of the file once.
   int32_t book_end() {
     if (!end) {
@@ -192,6 +204,8 @@ class CollectedResults : public SearchResults {
 
  private:
   void add(int32_t text, int32_t heading) {
+    // A damaged index may point outside the book: no hit there.
+    if (!s_.inside(text) || !s_.inside(heading)) return;
     Hit hit;
     hit.position = text;
     hit.heading_position = heading;
@@ -207,6 +221,7 @@ class CollectedResults : public SearchResults {
 std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
   Reader& r = s.r;
   s.open_book();
+  s.inside(0);  // the book's end is known before the walk
   int32_t start = prepare_search(r, s.keyword(word));
   if (start == 0) return {};
   CollectedResults results(s);
@@ -271,6 +286,7 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
   state_->open_book();
+  state_->inside(0);  // the book's end is known before the walk
   std::string key = state_->keyword(word);
   int32_t start = prepare_search(r, key);
   SearchResult result;
@@ -280,6 +296,8 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
+    // A damaged index may point outside the book: no hit there.
+    if (!state_->inside(e.text) || !state_->inside(e.heading)) return true;
     if (skipped < options.offset) {
       ++skipped;
       return true;
@@ -321,7 +339,8 @@ constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PR
 }  // namespace
 
 void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
-                                const std::function<void(int, int32_t, const Error&)>& damaged) {
+                                const std::function<void(int, int32_t, const Error&)>& damaged,
+                                const std::function<void(const IndexEntry&)>& outside) {
   Reader& r = state_->r;
   // A book spread over the files of a table ends where its reads fail:
   // there, a run of pages that cannot be read ends the index.
@@ -344,7 +363,10 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
       }
       try {
         bool more = page_entries(r, page, [&](const StoredEntry& e) {
-          take({.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading});
+          IndexEntry entry{.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading};
+          bool in_book = e.text >= 0 && e.heading >= 0 && e.text < end && e.heading < end;
+          if (in_book) take(entry);
+          else if (outside) outside(entry);
         });
         if (!more) break;
         failed = 0;
@@ -359,8 +381,7 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
 Entry Book::entry(int32_t position) {
   state_->open_book();
   // A book spread over the files of a table ends where its reads fail.
-  bool outside = position < 0 || (!has_flag(state_->r, DF_TABLE) && position >= state_->book_end());
-  if (outside) {
+  if (!state_->inside(position)) {
     throw Error(0, "position " + std::to_string(position) + " is outside the book");
   }
   Entry entry;
@@ -469,8 +490,9 @@ void Disc::read_parts(size_t n, bool alone) {
   try {
     Book book = this->book(static_cast<int>(n));
     info.indexes = book_indexes(book.state_->r);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     if (alone) throw;
+    info.damage = e.what();
     return;
   }
   for (int id : info.indexes) {

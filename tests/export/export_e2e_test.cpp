@@ -301,8 +301,8 @@ TEST(ExportDamaged, TruncatedBook) {
 }
 
 // The prefix index's entry for みず (keys 245F 243A) sent far beyond the end
-// of the book: that entry is reported and skipped, the suffix index still
-// reaches the real one, and the export is complete.
+// of the book: that index record is reported and counted, the suffix index
+// still reaches the real one, and the export is complete.
 TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
   TempDir dir;
   std::string disc = copy_disc(dir);
@@ -311,11 +311,11 @@ TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
 
   RunResult r = exporter({disc});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "yomido-export: entry at position " + std::to_string(bad) + ": position " + std::to_string(bad) +
-                       " is outside the book (skipped)\nyomido-export: skipped 1 damaged entry\n");
+  EXPECT_EQ(r.err, "yomido-export: index 0x91: the entry of \"みず\" at position " + std::to_string(bad) +
+                       ", heading 8268, is outside the book (skipped)\nyomido-export: skipped 1 unusable index record\n");
   std::vector<json> lines = json_lines(r.out);
   ASSERT_EQ(lines.size(), 9u) << "the book line and the 8 readable entries";
-  EXPECT_EQ(lines[0]["book"]["entries"], 9) << "the header counts the damaged one too";
+  EXPECT_EQ(lines[0]["book"]["entries"], 8) << "no entry for the record outside the book";
   std::vector<std::string> headings;
   for (size_t i = 1; i < lines.size(); ++i) headings.push_back(lines[i]["heading"]);
   EXPECT_EQ(headings, kKokugoHeadings);
