@@ -196,15 +196,21 @@ Response Api::books() const {
     for (const GaijiFont& font : info.fonts) {
       fonts.push_back({{"width", font.full_width ? "full" : "half"}, {"height", font.height}});
     }
-    books.push_back({{"id", book->id()},
-                     {"title", info.title},
-                     {"disc", book->disc_path()},
-                     {"directory", info.directory},
-                     {"layout", layout_name(info.layout)},
-                     {"number", info.number},
-                     {"menu", info.has_menu},
-                     {"copyright", info.has_copyright},
-                     {"fonts", fonts}});
+    json entry = {{"id", book->id()},
+                  {"title", info.title},
+                  {"disc", book->disc_path()},
+                  {"directory", info.directory},
+                  {"layout", layout_name(info.layout)},
+                  {"number", info.number},
+                  {"menu", info.has_menu},
+                  {"copyright", info.has_copyright},
+                  {"fonts", fonts}};
+    // A book that cannot be read is listed, and says why.
+    if (!info.damage.empty()) {
+      entry["state"] = "damaged";
+      entry["error"] = info.damage;
+    }
+    books.push_back(std::move(entry));
   }
   return json_response({{"books", books}});
 }
@@ -273,7 +279,26 @@ class HitCollector {
     }
   }
 
-  json result() const { return {{"hits", hits_}, {"truncated", truncated_}}; }
+  // The same, where a book cannot be read: its error is kept beside the
+  // hits of the others.
+  void search_or_note(ShelfBook& shelf_book) {
+    try {
+      search(shelf_book);
+      ++searched_;
+    } catch (const Error& error) {
+      errors_.push_back({{"book", shelf_book.id()}, {"error", error.what()}, {"number", error.number()}});
+      if (!first_error_) first_error_ = error;
+    }
+  }
+
+  // The hits, and the errors of the books that could not be read. When no
+  // book could be read, their first error.
+  json result() const {
+    if (searched_ == 0 && first_error_) throw *first_error_;
+    json body = {{"hits", hits_}, {"truncated", truncated_}};
+    if (!errors_.empty()) body["errors"] = errors_;
+    return body;
+  }
 
  private:
   // false once the limit is reached and one more hit is seen.
@@ -298,6 +323,9 @@ class HitCollector {
   size_t to_skip_;
   json hits_ = json::array();
   bool truncated_ = false;
+  size_t searched_ = 0;
+  json errors_ = json::array();
+  std::optional<Error> first_error_;
 };
 
 }  // namespace
@@ -305,7 +333,7 @@ class HitCollector {
 Response Api::search(const Request& request) const {
   SearchQuery query = parse_search_query(request);
   HitCollector collector(query);
-  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
+  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search_or_note(*book);
   return json_response(collector.result());
 }
 

@@ -126,7 +126,9 @@ int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const s
     std::cerr << "yomido-web: warning: " << address.host
               << " is not a loopback address: the books can be read from other machines\n";
   }
-  std::cout << "Serving " << shelf.books().size() << " books at http://" << address.text() << "/" << std::endl;
+  // Books that cannot be read are listed, and were named on standard
+  // error: the count is of those that can be.
+  std::cout << "Serving " << shelf.readable_books() << " books at http://" << address.text() << "/" << std::endl;
 
   std::atomic<bool> ended = false;
   std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
     Shelf shelf = Shelf::open(drives, options.gaiji_map, problems);
     for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
     if (shelf.books().empty()) throw Refusal{1, "no book to serve"};
+    if (shelf.readable_books() == 0) throw Refusal{1, "no book can be read"};
     return serve(shelf, *address, signals);
   } catch (const Refusal& refusal) {
     std::cerr << "yomido-web: " << refusal.message << "\n";

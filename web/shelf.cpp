@@ -82,6 +82,7 @@ void Shelf::add_disc(const std::string& path, const std::string& id_prefix, cons
     std::string id = id_prefix + "-" + id_piece(info.directory);
     if (!used.insert(id).second) id += "-" + std::to_string(info.number);
     books_.push_back(std::make_unique<ShelfBook>(id, path, disc, info, gaiji_map));
+    if (!info.damage.empty()) problems.push_back(id + ": the book cannot be read: " + info.damage);
     for (const std::string& problem : books_.back()->prepare()) problems.push_back(id + ": " + problem);
   }
 }
@@ -115,6 +116,11 @@ Shelf Shelf::open(const std::vector<std::string>& drives, const std::string& gai
     }
   }
   return shelf;
+}
+
+size_t Shelf::readable_books() const {
+  return static_cast<size_t>(
+      std::count_if(books_.begin(), books_.end(), [](const auto& book) { return book->info().damage.empty(); }));
 }
 
 ShelfBook* Shelf::find(std::string_view id) const {

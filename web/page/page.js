@@ -109,6 +109,16 @@ function addHits(hits, truncated, offset) {
   }
 }
 
+// Books that could not be searched, named above the hits.
+function showBookErrors(errors) {
+  for (const failure of errors) {
+    const note = document.createElement("p");
+    note.className = "error book-error";
+    note.textContent = `${bookTitle(failure.book)}: 読み込めません（${failure.error}）`;
+    hitList.append(note);
+  }
+}
+
 async function search(offset = 0) {
   const word = field.value.trim();
   const serial = ++searchSerial;
@@ -124,8 +134,9 @@ async function search(offset = 0) {
   try {
     const result = await api(`/api/search?${query}`);
     if (serial !== searchSerial) return;
+    if (offset === 0) showBookErrors(result.errors || []);
     if (offset === 0 && !result.hits.length) {
-      hitList.innerHTML = '<p class="none">見つかりません</p>';
+      hitList.insertAdjacentHTML("beforeend", '<p class="none">見つかりません</p>');
       return;
     }
     addHits(result.hits, result.truncated, offset);
