@@ -11,8 +11,10 @@ server. Saves a screenshot of an entry.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from selenium import webdriver
@@ -36,8 +38,8 @@ def check(condition, what):
         print("FAILED: " + what, flush=True)
 
 
-def start_server():
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", DISC] + ([PICTURE_DISC] if PICTURE_DISC else []),
+def start_server(discs):
+    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0"] + discs,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     match = re.fullmatch(r"Serving \d+ books at (http://127\.0\.0\.1:\d+/)\n", line)
@@ -126,8 +128,33 @@ def check_pictures(browser):
         check(status == "200 audio/wav", "the sound is served: %r" % status)
 
 
+def check_damaged_book(browser):
+    """A copy of the disc without the eiwa book's main file: the kokugo
+    book's hits are shown, and the page names the book it could not read."""
+    folder = tempfile.mkdtemp(prefix="yomido-browser-")
+    try:
+        disc = os.path.join(folder, "disc")
+        shutil.copytree(DISC, disc)
+        os.remove(os.path.join(disc, "eiwa", "data", "honmon"))
+        server, base = start_server([disc])
+        try:
+            browser.get(base)
+            wait_for(browser, lambda b: b.find_elements(By.CSS_SELECTOR, "#books input"), "the damaged disc's books")
+            browser.find_element(By.ID, "q").send_keys("たいさく")
+            wait_for(browser, lambda b: len(b.find_elements(By.CSS_SELECTOR, "a.hit")) == 2,
+                     "the healthy book's two hits beside a book that cannot be read")
+            notes = [n.text for n in browser.find_elements(By.CSS_SELECTOR, "#hits .book-error")]
+            check(len(notes) == 1 and notes[0].startswith("テスト用英和辞典: 読み込めません") and "honmon" in notes[0],
+                  "the page names the book that could not be read: %r" % notes)
+        finally:
+            server.terminate()
+            server.wait(timeout=10)
+    finally:
+        shutil.rmtree(folder)
+
+
 def main():
-    server, base = start_server()
+    server, base = start_server([DISC] + ([PICTURE_DISC] if PICTURE_DISC else []))
     browser = start_browser()
     try:
         browser.get(base)
@@ -177,6 +204,8 @@ def main():
 
         outside = [url for url in requested_urls(browser) if not url.startswith(base) and not url.startswith("data:")]
         check(not outside, "nothing fetched from outside the server: %r" % outside)
+
+        check_damaged_book(browser)
     finally:
         browser.quit()
         server.terminate()
