@@ -16,6 +16,7 @@
 #include "reader/commands/do_command.h"
 #include "reader/core/errors.h"
 #include "reader/state.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -79,10 +80,9 @@ void read_around(yomido::Reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-table-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  drive = std::string(pattern) + "/drive/";
-  table_path = std::string(pattern) + "/table";
+  const std::string folder = yomido::fuzz::scratch_folder("table");
+  drive = folder + "drive/";
+  table_path = folder + "table";
   mkdir(drive.c_str(), 0700);
   write_book();
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
