@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "export/entry_text.h"
+#include "yomido/present.h"
 
 namespace yomido::exporter {
 namespace {
@@ -127,13 +127,13 @@ std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses)
     losses.messages.push_back(where + "the entry has no text (skipped)");
     return std::nullopt;
   }
-  listed.heading = entry_heading(entry.nodes, gaiji_);
+  listed.heading = heading_text(entry.nodes);
   listed.missing_media.clear();
   size_t codes = 0;
   for (const Node& node : entry.nodes) {
     if (node.kind == Node::Kind::text) {
       for (size_t at = node.text.find(REPLACEMENT); at != std::string::npos; at = node.text.find(REPLACEMENT, at + 3)) ++codes;
-    } else if (node.kind == Node::Kind::gaiji && !gaiji_.replacement(node) && !has_glyph(node.code, node.full_width)) {
+    } else if (node.kind == Node::Kind::gaiji && !node.mapped && !has_glyph(node.code, node.full_width)) {
       ++codes;
     } else if (is_media(node.kind) && !listed.is_missing(node.position) && !media_readable(node)) {
       listed.missing_media.push_back(node.position);

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "export/gaiji_names.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
@@ -93,7 +92,7 @@ struct EntryLosses {
 // read, are counted. Each thread has a reader of its own.
 class EntryReader {
  public:
-  EntryReader(Book& book, const GaijiNames& gaiji) : book_(book), gaiji_(gaiji) {}
+  explicit EntryReader(Book& book) : book_(book) {}
   // The entry of `listed`, its heading and missing media set in `listed`;
   // nullopt when it is skipped. Losses go to `losses`.
   std::optional<Entry> read(ListedEntry& listed, EntryLosses& losses);
@@ -103,7 +102,6 @@ class EntryReader {
   bool media_readable(const Node& start);
 
   Book& book_;
-  const GaijiNames& gaiji_;
   std::map<std::pair<bool, uint16_t>, bool> glyphs_;  // by width and code
 };
 

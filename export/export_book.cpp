@@ -6,13 +6,12 @@
 #include <string>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
 #include "export/formatted_chunks.h"
-#include "export/gaiji_names.h"
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
 #include "export/progress.h"
 #include "export/yomitan_writer.h"
+#include "yomido/present.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
@@ -128,23 +127,22 @@ std::string output_path(const Options& options, const BookInfo& info) {
   return "";
 }
 
-std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book,
-                                          const GaijiNames& gaiji) {
+std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book) {
   switch (options.format) {
-    case Format::jsonl: return std::make_unique<JsonlWriter>(stream, gaiji);
-    case Format::text: return std::make_unique<TextWriter>(stream, gaiji);
+    case Format::jsonl: return std::make_unique<JsonlWriter>(stream);
+    case Format::text: return std::make_unique<TextWriter>(stream);
     case Format::yomitan:
       file->close_stream();
-      return std::make_unique<YomitanWriter>(file->temporary_path(), book, gaiji);
+      return std::make_unique<YomitanWriter>(file->temporary_path(), book);
   }
   return nullptr;
 }
 
 // The entries one by one through the writer; what was lost is told and
 // added to `losses`.
-void write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji, FormatWriter& writer,
-                   Messages& messages, Progress& progress, EntryLosses& losses) {
-  EntryReader reader(book, gaiji);
+void write_entries(Book& book, const EntryList& list, FormatWriter& writer, Messages& messages, Progress& progress,
+                   EntryLosses& losses) {
+  EntryReader reader(book);
   EntryLosses these;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
@@ -166,8 +164,7 @@ void write_entries(Book& book, const EntryList& list, const GaijiNames& gaiji, F
 // threads each with a book of its own (with the gaiji map the first one
 // chose, whose problems were told already), written in order here.
 void write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
-                             const GaijiNames& gaiji, FormatWriter& writer, Messages& messages, Progress& progress,
-                             EntryLosses& losses) {
+                             FormatWriter& writer, Messages& messages, Progress& progress, EntryLosses& losses) {
   std::vector<Book> more;
   for (size_t i = 1; i < formatting_threads(); ++i) {
     more.push_back(disc.book(options.book));
@@ -176,7 +173,7 @@ void write_formatted_entries(Book& book, const Disc& disc, const Options& option
   std::vector<EntryFormatting> formattings;
   formattings.push_back({&book, writer.formatter()});
   for (Book& b : more) formattings.push_back({&b, writer.formatter()});
-  FormattedChunks chunks(std::move(formattings), list, gaiji);
+  FormattedChunks chunks(std::move(formattings), list);
   for (FormattedChunk chunk; chunks.next(chunk);) {
     tell(messages, chunk.losses, losses);
     writer.write_formatted(chunk.text);
@@ -185,7 +182,6 @@ void write_formatted_entries(Book& book, const Disc& disc, const Options& option
 }
 
 int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
-  GaijiNames gaiji;
   Disc disc = open_disc(options);
   Book book = disc.book(options.book);
   const std::string name = book_name(book.info());
@@ -200,16 +196,16 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   std::optional<OutputFile> file;
   if (!path.empty()) file.emplace(path);
   FILE* stream = file ? file->stream() : out;
-  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book, gaiji);
+  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book);
 
   Progress progress(err, list.size());
   messages.watch(&progress);
   writer->begin(book.info(), list);
   EntryLosses losses;
   if (writer->formatter()) {
-    write_formatted_entries(book, disc, options, list, gaiji, *writer, messages, progress, losses);
+    write_formatted_entries(book, disc, options, list, *writer, messages, progress, losses);
   } else {
-    write_entries(book, list, gaiji, *writer, messages, progress, losses);
+    write_entries(book, list, *writer, messages, progress, losses);
   }
   if (losses.skipped() > 0 && losses.skipped() == list.size()) throw Failure(name + ": no entry of the book could be read");
   writer->finish();

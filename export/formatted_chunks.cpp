@@ -27,10 +27,10 @@ size_t formatting_threads() {
 }
 
 FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list,
-                                 const GaijiNames& gaiji, size_t chunk_entries)
-    : formattings_(std::move(formattings)), list_(list), gaiji_(gaiji), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
+                                 size_t chunk_entries)
+    : formattings_(std::move(formattings)), list_(list), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
       chunks_((list.size() + chunk_entries_ - 1) / chunk_entries_) {
-  for (EntryFormatting& f : formattings_) f.reader = std::make_unique<EntryReader>(*f.book, gaiji_);
+  for (EntryFormatting& f : formattings_) f.reader = std::make_unique<EntryReader>(*f.book);
   if (formattings_.size() < 2) return;
   slots_.resize(window());
   filled_.assign(window(), false);

@@ -17,7 +17,6 @@
 
 #include "export/entry_list.h"
 #include "export/format_writer.h"
-#include "export/gaiji_names.h"
 #include "yomido/yomido.h"
 
 namespace yomido::exporter {
@@ -41,7 +40,7 @@ class FormattedChunks {
   // With one formatting, the chunks are made in this thread as they are
   // asked for; with more, each works in a thread of its own. A chunk holds
   // `chunk_entries` entries.
-  FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list, const GaijiNames& gaiji,
+  FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list,
                   size_t chunk_entries = 64);
   ~FormattedChunks();
   FormattedChunks(const FormattedChunks&) = delete;
@@ -59,7 +58,6 @@ class FormattedChunks {
 
   std::vector<EntryFormatting> formattings_;
   const EntryList& list_;
-  const GaijiNames& gaiji_;
   const size_t chunk_entries_;
   const size_t chunks_;
   size_t taken_ = 0;  // chunks handed out

@@ -1,5 +1,7 @@
 #include "export/heading.h"
 
+#include <algorithm>
+
 namespace yomido::exporter {
 namespace {
 
@@ -57,9 +59,26 @@ HeadingForms split_heading(const std::string& heading) {
     return result;
   }
   result.reading = trimmed(text.substr(0, open));
-  result.forms = split(text.substr(open + kOpen.size(), close - open - kOpen.size()), kSeparator);
+  std::string written = text.substr(open + kOpen.size(), close - open - kOpen.size());
+  result.forms = split(written, kSeparator);
+  // ・ separates spellings (会う・逢う) only where each part is one, holding
+  // a kanji; elsewhere it belongs to the word (アーツ・アンド・クラフツ運動).
+  if (!std::all_of(result.forms.begin(), result.forms.end(), has_kanji)) {
+    result.forms.clear();
+    if (std::string whole = trimmed(written); !whole.empty()) result.forms.push_back(whole);
+  }
   if (result.forms.empty()) result.forms.push_back(result.reading);
   return result;
+}
+
+bool has_kanji(const std::string& utf8) {
+  for (size_t i = 0, length = 0; i < utf8.size(); i += length) {
+    char32_t c = decode(utf8, i, length);
+    bool kanji = (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                 (c >= 0x20000 && c <= 0x3FFFF) || c == 0x3005 || c == 0x3006;  // 々 〆
+    if (kanji) return true;
+  }
+  return false;
 }
 
 bool is_kana(const std::string& utf8) {

@@ -11,17 +11,16 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 // What a byte of UTF-8 text is to a JSON string: 0 written as it is, 1 to
 // be escaped, 2 to 4 the first byte of a sequence of that length, 5 no
-// first byte. For HTML text, &, < and > are escaped too.
-constexpr std::array<uint8_t, 256> byte_classes(bool html) {
+// first byte.
+constexpr std::array<uint8_t, 256> byte_classes() {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    bool escaped = c < 0x20 || c == '"' || c == '\\' || (html && (c == '&' || c == '<' || c == '>'));
+    bool escaped = c < 0x20 || c == '"' || c == '\\';
     t[c] = escaped ? 1 : c < 0x80 ? 0 : c < 0xC2 ? 5 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 5;
   }
   return t;
 }
-constexpr std::array<uint8_t, 256> JSON_CLASS = byte_classes(false);
-constexpr std::array<uint8_t, 256> HTML_CLASS = byte_classes(true);
+constexpr std::array<uint8_t, 256> JSON_CLASS = byte_classes();
 
 bool is_tail(std::string_view s, size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
   if (k >= s.size()) return false;
@@ -42,17 +41,8 @@ size_t sequence_length(std::string_view s, size_t i, unsigned length) {
   return is_tail(s, i + 1, low, high) && is_tail(s, i + 2) && is_tail(s, i + 3) ? 4 : 0;
 }
 
-void append_escape(std::string& out, unsigned char c, bool html) {
+void append_escape(std::string& out, unsigned char c) {
   static const char HEX[] = "0123456789abcdef";
-  if (html) {
-    switch (c) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      default: break;
-    }
-  }
   switch (c) {
     case '"': out += "\\\""; return;
     case '\\': out += "\\\\"; return;
@@ -76,8 +66,8 @@ void append_json_string(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void append_json_content(std::string& out, std::string_view utf8, bool html) {
-  const std::array<uint8_t, 256>& classes = html ? HTML_CLASS : JSON_CLASS;
+void append_json_content(std::string& out, std::string_view utf8) {
+  const std::array<uint8_t, 256>& classes = JSON_CLASS;
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   size_t plain = 0;  // the start of the bytes not yet written
   for (size_t i = 0; i < utf8.size();) {
@@ -97,7 +87,7 @@ void append_json_content(std::string& out, std::string_view utf8, bool html) {
       continue;
     }
     out.append(utf8.data() + plain, i - plain);
-    if (kind == 1) append_escape(out, static_cast<unsigned char>(c), html);
+    if (kind == 1) append_escape(out, static_cast<unsigned char>(c));
     else out += REPLACEMENT;
     plain = ++i;
   }

@@ -10,9 +10,8 @@
 namespace yomido::exporter {
 
 void append_json_string(std::string& out, std::string_view utf8);
-// The same without the quotes around it, for a string written in pieces;
-// with `html`, the text is escaped for HTML first (&, <, > and ").
-void append_json_content(std::string& out, std::string_view utf8, bool html = false);
+// The same without the quotes around it, for a string written in pieces.
+void append_json_content(std::string& out, std::string_view utf8);
 // Mark-up that the program writes (ASCII, no control characters) as the
 // content of a JSON string: its quotes escaped.
 void append_json_markup(std::string& out, std::string_view ascii);

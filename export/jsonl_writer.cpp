@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "export/entry_html.h"
-#include "export/entry_tree.h"
 #include "export/json_text.h"
 
 namespace yomido::exporter {
@@ -85,39 +83,36 @@ nlohmann::ordered_json book_json(const BookInfo& info, size_t entries) {
             {"entries", entries}}}};
 }
 
-void append_entry_json(std::string& out, const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji,
-                       EntryScratch& scratch) {
-  match_spans(entry.nodes, scratch.ends);
+void append_entry_json(std::string& out, const ListedEntry& listed, const Entry& entry, EntryScratch& scratch) {
   scratch.references.clear();
-  collect_references(entry.nodes, scratch.ends, gaiji, scratch.references);
+  append_references(scratch.references, entry.nodes);
 
   out += '{';
   append_number_field(out, "position", listed.position);
   append_string_field(out, "heading", listed.heading);
   append_keys(out, listed.keys);
-  // Text and HTML are written escaped as they are made.
   append_json_key(out, "text");
-  out += '"';
-  append_plain_text(out, entry.nodes, gaiji, true);
-  out += '"';
+  scratch.text.clear();
+  append_plain_text(scratch.text, entry.nodes);
+  append_json_string(out, scratch.text);
   append_json_key(out, "html");
-  out += '"';
-  append_entry_html(out, entry.nodes, scratch.ends, gaiji, true);
-  out += '"';
+  scratch.text.clear();
+  append_html(scratch.text, entry.nodes);
+  append_json_string(out, scratch.text);
   append_references(out, scratch.references);
   append_media(out, entry.nodes, listed);
   out += '}';
 }
 
-std::string entry_json(const ListedEntry& listed, const Entry& entry, const GaijiNames& gaiji) {
+std::string entry_json(const ListedEntry& listed, const Entry& entry) {
   std::string out;
   EntryScratch scratch;
-  append_entry_json(out, listed, entry, gaiji, scratch);
+  append_entry_json(out, listed, entry, scratch);
   return out;
 }
 
 void JsonlFormatter::format(const ListedEntry& listed, const Entry& entry, std::string& out) {
-  append_entry_json(out, listed, entry, gaiji_, scratch_);
+  append_entry_json(out, listed, entry, scratch_);
   out += '\n';
 }
 
@@ -150,7 +145,7 @@ void JsonlWriter::finish() {
 void TextFormatter::format(const ListedEntry&, const Entry& entry, std::string& out) {
   out += '\n';
   size_t start = out.size();
-  append_plain_text(out, entry.nodes, gaiji_);
+  append_plain_text(out, entry.nodes);
   if (out.size() == start || out.back() != '\n') out += '\n';
 }
 

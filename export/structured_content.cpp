@@ -1,6 +1,6 @@
 #include "export/structured_content.h"
 
-#include "export/entry_tree.h"
+#include <algorithm>
 
 namespace yomido::exporter {
 namespace {
@@ -14,8 +14,8 @@ json style_of(Node::Attribute attribute) {
     case Node::Attribute::italic: return {{"fontStyle", "italic"}};
     case Node::Attribute::subscript: return {{"verticalAlign", "sub"}, {"fontSize", "smaller"}};
     case Node::Attribute::superscript: return {{"verticalAlign", "super"}, {"fontSize", "smaller"}};
-    case Node::Attribute::small:
-    case Node::Attribute::narrow: return {{"fontSize", "small"}};
+    case Node::Attribute::small: return {{"fontSize", "small"}};
+    case Node::Attribute::narrow:  // half-width: narrow characters at the text's size
     case Node::Attribute::none: break;
   }
   return json::object();
@@ -30,12 +30,24 @@ json gaiji_img(const StoredImage& image, const std::string& alt) {
           {"verticalAlign", "text-bottom"}, {"alt", alt}};
 }
 
-json graphic_img(const StoredImage& image) {
+// A colour graphic at its own size: in dots where it stands on a line of
+// its own, one em high where the book draws it in a line of text.
+json graphic_img(const StoredImage& image, bool in_text) {
   json img = {{"tag", "img"}, {"path", image.path}, {"collapsible", true}, {"collapsed", false}};
-  if (image.width > 0) img["width"] = image.width;
-  if (image.height > 0) img["height"] = image.height;
+  if (image.width <= 0 || image.height <= 0) return img;
+  if (in_text) {
+    img["width"] = static_cast<double>(image.width) / image.height;
+    img["height"] = 1;
+    img["sizeUnits"] = "em";
+    img["verticalAlign"] = "text-bottom";
+  } else {
+    img["width"] = image.width;
+    img["height"] = image.height;
+  }
   return img;
 }
+
+bool is_graphic(const Piece* piece) { return piece->node->kind == Node::Kind::color_graphic_start; }
 
 class Converter {
  public:
@@ -47,7 +59,8 @@ class Converter {
     return out;
   }
 
-  json line(const Line& line) {
+  json line(const PieceLine& line) {
+    in_text_ = !std::all_of(line.pieces.begin(), line.pieces.end(), is_graphic);
     json content = json::array();
     for (const Piece* piece : line.pieces) add(*piece, content);
     if (content.empty()) content.push_back({{"tag", "br"}});
@@ -74,7 +87,7 @@ class Converter {
         break;
       case Node::Kind::reference_start: add_reference(piece, out); break;
       case Node::Kind::color_graphic_start:
-        if (auto image = s_.graphic_image(node)) out.push_back(graphic_img(*image));
+        if (auto image = s_.graphic_image(node)) out.push_back(graphic_img(*image, in_text_));
         out.push_back({{"tag", "span"}, {"content", pieces(piece.children)}});
         break;
       case Node::Kind::sound_start: out.push_back({{"tag", "span"}, {"content", pieces(piece.children)}}); break;
@@ -83,8 +96,8 @@ class Converter {
   }
 
   void add_gaiji(const Node& node, json& out) {
-    if (auto text = s_.gaiji.replacement(node)) {
-      if (!text->empty()) out.push_back(*text);
+    if (gaiji_has_text(node)) {
+      if (!node.text.empty()) out.push_back(node.text);
       return;
     }
     std::string code = gaiji_code_text(node.code, node.full_width);
@@ -106,9 +119,10 @@ class Converter {
   }
 
   const ContentSources& s_;
+  bool in_text_ = false;  // the line being converted holds more than graphics
 };
 
-bool keyword_only(const Line& line) {
+bool keyword_only(const PieceLine& line) {
   return line.pieces.size() == 1 && line.pieces[0]->node->kind == Node::Kind::keyword_start;
 }
 
@@ -116,7 +130,7 @@ bool keyword_only(const Line& line) {
 
 json structured_content(const std::vector<Node>& nodes, const ContentSources& sources) {
   std::vector<Piece> tree = build_tree(nodes);
-  std::vector<Line> lines = split_lines(tree);
+  std::vector<PieceLine> lines = split_lines(tree);
   Converter converter(sources);
   json out = json::array();
   for (size_t i = 0; i < lines.size(); ++i) {

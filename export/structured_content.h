@@ -12,8 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "export/gaiji_names.h"
-#include "yomido/yomido.h"
+#include "yomido/present.h"
 
 namespace yomido::exporter {
 
@@ -24,7 +23,6 @@ struct StoredImage {
 };
 
 struct ContentSources {
-  const GaijiNames& gaiji;
   // The image of a gaiji that has no character; nullopt when there is none.
   std::function<std::optional<StoredImage>(const Node& gaiji)> gaiji_image;
   // The image of a colour graphic; nullopt when it cannot be had.

@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <zip.h>
 
-#include "export/entry_text.h"
 #include "export/heading.h"
-#include "export/png.h"
+#include "export/image_size.h"
+#include "reader/library/png/gaiji_png.h"
+#include "yomido/present.h"
 
 namespace yomido::exporter {
 namespace {
@@ -34,9 +35,12 @@ std::string code_name(uint16_t code, bool full_width) {
 std::vector<Term> entry_terms(const ListedEntry& listed) {
   HeadingForms forms = split_heading(listed.heading);
   std::string reading = forms.reading;
-  if (reading.empty() && !forms.forms.empty()) {
+  // Without a よみ, a heading of kanji takes its reading from a kana key; a
+  // heading without kanji is its own reading (the book's index may hold it
+  // in the other kana too, which is no reading of it).
+  if (reading.empty() && !forms.forms.empty() && has_kanji(forms.forms[0])) {
     for (const std::string& key : listed.keys) {
-      if (is_kana(key) && key != forms.forms[0]) {
+      if (is_kana(key)) {
         reading = key;
         break;
       }
@@ -67,8 +71,8 @@ std::string author_from_notice(const std::string& notice) {
   return all;
 }
 
-YomitanWriter::YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji, size_t terms_per_bank)
-    : archive_path_(std::move(archive_path)), book_(book), gaiji_(gaiji), terms_per_bank_(terms_per_bank) {}
+YomitanWriter::YomitanWriter(std::string archive_path, Book& book, size_t terms_per_bank)
+    : archive_path_(std::move(archive_path)), book_(book), terms_per_bank_(terms_per_bank) {}
 
 YomitanWriter::~YomitanWriter() {
   if (bank_) std::fclose(bank_);
@@ -95,7 +99,7 @@ void YomitanWriter::begin(const BookInfo& info, const EntryList& list) {
             {"description", "Exported from the book " + info.directory + " by yomido-export."}};
   try {
     if (auto notice = book_.copyright()) {
-      std::string author = author_from_notice(entry_plain_text(notice->nodes, gaiji_));
+      std::string author = author_from_notice(plain_text(notice->nodes));
       if (!author.empty()) index_["author"] = author;
     }
   } catch (const Error&) {
@@ -144,10 +148,11 @@ std::optional<StoredImage> YomitanWriter::gaiji_image(const Node& node) {
   if (auto found = gaiji_images_.find(key); found != gaiji_images_.end()) return found->second;
   std::optional<StoredImage> image;
   if (auto bitmap = book_.gaiji_bitmap(node.code, node.full_width, 16); bitmap && bitmap->width > 0) {
-    std::vector<uint8_t> png = bitmap_png(*bitmap);
-    std::string name = code_name(node.code, node.full_width);
-    add_file(name, stage(name, png.data(), png.size()));
-    image = StoredImage{name, bitmap->width, bitmap->height};
+    if (std::optional<std::vector<uint8_t>> png = gaiji_png(*bitmap)) {
+      std::string name = code_name(node.code, node.full_width);
+      add_file(name, stage(name, png->data(), png->size()));
+      image = StoredImage{name, bitmap->width, bitmap->height};
+    }
   }
   gaiji_images_[key] = image;
   return image;
@@ -161,7 +166,8 @@ std::optional<StoredImage> YomitanWriter::graphic_image(const Node& node) {
     if (!suffix.empty()) {
       std::string name = "graphics/" + std::to_string(node.position) + suffix;
       add_file(name, stage(name, data->data(), data->size()));
-      image = StoredImage{name, 0, 0};
+      ImageSize size = image_size(*data).value_or(ImageSize{});
+      image = StoredImage{name, size.width, size.height};
     }
   }
   graphics_[node.position] = image;
@@ -173,7 +179,7 @@ std::string YomitanWriter::link_target(int32_t position, const std::string& text
   if (!target) return text;
   try {
     Entry entry = book_.entry(list_->position(*target));
-    HeadingForms forms = split_heading(entry_heading(entry.nodes, gaiji_));
+    HeadingForms forms = split_heading(heading_text(entry.nodes));
     if (!forms.forms.empty()) return forms.forms[0];
   } catch (const Error&) {
     // A damaged target is reported where the export reaches it.
@@ -184,8 +190,7 @@ std::string YomitanWriter::link_target(int32_t position, const std::string& text
 void YomitanWriter::entry(const ListedEntry& listed, const Entry& entry) {
   std::vector<Term> terms = entry_terms(listed);
   if (terms.empty()) return;
-  ContentSources sources{gaiji_,
-                         [this](const Node& n) { return gaiji_image(n); },
+  ContentSources sources{[this](const Node& n) { return gaiji_image(n); },
                          [this, &listed](const Node& n) {
                            // Data that cannot be read is left out, counted where the entry was read.
                            return listed.is_missing(n.position) ? std::nullopt : graphic_image(n);

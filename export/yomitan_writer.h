@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "export/format_writer.h"
-#include "export/gaiji_names.h"
 #include "export/structured_content.h"
 
 struct zip;
@@ -38,7 +37,7 @@ std::string author_from_notice(const std::string& notice);
 
 class YomitanWriter : public FormatWriter {
  public:
-  YomitanWriter(std::string archive_path, Book& book, const GaijiNames& gaiji,
+  YomitanWriter(std::string archive_path, Book& book,
                 size_t terms_per_bank = TERMS_PER_BANK);
   ~YomitanWriter() override;
   void begin(const BookInfo& info, const EntryList& list) override;
@@ -56,7 +55,6 @@ class YomitanWriter : public FormatWriter {
 
   std::string archive_path_;
   Book& book_;
-  const GaijiNames& gaiji_;
   const EntryList* list_ = nullptr;
   nlohmann::json index_;
   std::string staging_;  // the staging folder

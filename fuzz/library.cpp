@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "yomido/yomido.h"
 #include "fuzz/scratch_folder.h"
+#include "yomido/present.h"
+#include "yomido/yomido.h"
 
 namespace {
 
@@ -21,6 +23,35 @@ std::string drive;  // the temporary disc: catalogs, and book/data/honmon
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The library's promise: every span's start has its end, properly nested.
+void check_spans(const std::vector<yomido::Node>& nodes) {
+  std::vector<const yomido::Node*> open;
+  for (const yomido::Node& node : nodes) {
+    if (yomido::is_span_start(node.kind)) {
+      open.push_back(&node);
+    } else if (yomido::is_span_end(node.kind)) {
+      // Each *_end follows its *_start in Node::Kind.
+      if (open.empty() || static_cast<int>(open.back()->kind) + 1 != static_cast<int>(node.kind) ||
+          open.back()->attribute != node.attribute) {
+        std::abort();
+      }
+      open.pop_back();
+    }
+  }
+  if (!open.empty()) std::abort();
+}
+
+// Every form of the presenter over an entry's nodes.
+void present(const std::vector<yomido::Node>& nodes) {
+  check_spans(nodes);
+  yomido::plain_text(nodes);
+  for (yomido::HtmlForm form : {yomido::HtmlForm::page, yomido::HtmlForm::standalone, yomido::HtmlForm::basic}) {
+    yomido::html(nodes, {.form = form});
+  }
+  yomido::references(nodes);
+  yomido::heading_text(nodes);
 }
 
 // Reads an entry and what its nodes point at: the targets of references,
@@ -32,7 +63,7 @@ void read_entry(yomido::Book& book, int32_t position, int depth) {
   } catch (const yomido::Error&) {
     return;
   }
-  yomido::plain_text(entry.nodes);
+  present(entry.nodes);
   // Two references of each hit's entry are followed: a damaged entry may
   // hold thousands, and each is an entry like the hits'.
   int references = 0;
@@ -58,7 +89,10 @@ void exercise(yomido::Book& book) {
   for (const char* word : words) {
     for (yomido::SearchMode mode : {yomido::SearchMode::exact, yomido::SearchMode::prefix, yomido::SearchMode::suffix}) {
       try {
-        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 4}).hits) read_entry(book, hit.position, 0);
+        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 4}).hits) {
+          present(hit.heading);
+          read_entry(book, hit.position, 0);
+        }
       } catch (const yomido::Error&) {
       }
     }
@@ -73,8 +107,8 @@ void exercise(yomido::Book& book) {
   }
   for (int32_t position : {0, 2048, 2050, 4096}) read_entry(book, position, 0);
   try {
-    if (auto menu = book.menu()) yomido::plain_text(menu->nodes);
-    if (auto notice = book.copyright()) yomido::plain_text(notice->nodes);
+    if (auto menu = book.menu()) present(menu->nodes);
+    if (auto notice = book.copyright()) present(notice->nodes);
   } catch (const yomido::Error&) {
   }
 }

@@ -136,6 +136,58 @@ char* write_utf8(char* to, uint16_t cp) {
   return to;
 }
 
+
+// The JIS X 0208 characters that CP932 reads otherwise than EUC-JP (and the
+// JIS standard's own table): CP932 gives the full-width forms of Windows.
+struct OtherReading {
+  uint16_t sjis;
+  uint16_t cp932;  // CP932's code point
+  uint16_t jis;    // EUC-JP's code point
+};
+constexpr OtherReading OTHER_READINGS[] = {
+    {0x8160, 0xFF5E, 0x301C},  // 〜 WAVE DASH
+    {0x8161, 0x2225, 0x2016},  // ‖ DOUBLE VERTICAL LINE
+    {0x817C, 0xFF0D, 0x2212},  // − MINUS SIGN
+    {0x8191, 0xFFE0, 0x00A2},  // ¢
+    {0x8192, 0xFFE1, 0x00A3},  // £
+    {0x81CA, 0xFFE2, 0x00AC},  // ¬
+};
+
+// A book's codes read as EUC-JP reads them: CP932's table with the JIS
+// code points of OTHER_READINGS.
+constexpr std::array<uint16_t, 0x10000> book_code_points_by_sjis() {
+  std::array<uint16_t, 0x10000> t = code_points_by_sjis();
+  for (const OtherReading& r : OTHER_READINGS) t[r.sjis] = r.jis;
+  return t;
+}
+constexpr std::array<uint16_t, 0x10000> BOOK_CODE_POINT_OF = book_code_points_by_sjis();
+
+// Each character of OTHER_READINGS in one reading replaced by its other.
+std::string with_reading(std::string_view utf8, bool to_jis) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    size_t length = next_code_point(utf8, i, cp);
+    if (length == 0) {
+      out += utf8[i++];
+      continue;
+    }
+    const OtherReading* other = nullptr;
+    for (const OtherReading& r : OTHER_READINGS) {
+      if (cp == (to_jis ? r.cp932 : r.jis)) other = &r;
+    }
+    if (other) {
+      char buffer[4];
+      out.append(buffer, write_utf8(buffer, to_jis ? other->jis : other->cp932));
+    } else {
+      out.append(utf8, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
 // One code that the table lacks: iconv's conversion of it alone, or one
 // U+FFFD where iconv converts it to nothing.
 void append_unlisted_code(std::string& out, std::string_view code) {
@@ -143,9 +195,11 @@ void append_unlisted_code(std::string& out, std::string_view code) {
   out += converted && !converted->empty() ? std::string_view(*converted) : REPLACEMENT_CHARACTER;
 }
 
-// The conversion through the table, which is iconv's code by code; a code
-// the table lacks goes to append_unlisted_code.
-void append_sjis_by_table(std::string& out, std::string_view sjis) {
+// The conversion through a table of code points (iconv's, or the book's
+// reading), code by code; a code the table lacks goes to
+// append_unlisted_code.
+void append_sjis_by_table(std::string& out, std::string_view sjis,
+                          const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF) {
   char buffer[768];  // at most three bytes of UTF-8 for each of Shift-JIS
   char* to = buffer;
   for (size_t i = 0; i < sjis.size();) {
@@ -153,7 +207,7 @@ void append_sjis_by_table(std::string& out, std::string_view sjis) {
     bool two = ((lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < sjis.size();
     uint16_t code = lead;
     if (two) code = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1]));
-    uint16_t cp = CODE_POINT_OF[code];
+    uint16_t cp = code_points[code];
     size_t length = two ? 2 : 1;
     if (cp == ABSENT) {
       out.append(buffer, to);
@@ -183,14 +237,17 @@ std::string sjis_to_utf8(std::string_view sjis) {
   return out;
 }
 
-size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+namespace {
+
+size_t append_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count,
+                            const std::array<uint16_t, 0x10000>& code_points) {
   char buffer[768];
   size_t done = 0;
   while (done < count) {
     char* to = buffer;
     size_t end = std::min(count, done + sizeof buffer / 3);
     for (; done < end; ++done) {
-      uint16_t cp = CODE_POINT_OF[codes[done]];
+      uint16_t cp = code_points[codes[done]];
       if (cp == ABSENT || codes[done] < 0x100) break;
       to = write_utf8(to, cp);
     }
@@ -198,6 +255,12 @@ size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
     if (done < end) break;
   }
   return done;
+}
+
+}  // namespace
+
+size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+  return append_codes_as_utf8(out, codes, count, CODE_POINT_OF);
 }
 
 void append_sjis_as_utf8(std::string& out, std::string_view sjis) { append_sjis_by_table(out, sjis); }
@@ -223,6 +286,22 @@ void replace_control_characters(std::string& utf8, size_t from) {
   replaced.append(utf8, copied, std::string::npos);
   utf8.replace(from, std::string::npos, replaced);
 }
+
+std::string book_sjis_to_utf8(std::string_view sjis) {
+  std::string out;
+  append_book_sjis_as_utf8(out, sjis);
+  return out;
+}
+
+void append_book_sjis_as_utf8(std::string& out, std::string_view sjis) {
+  append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF);
+}
+
+size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+  return append_codes_as_utf8(out, codes, count, BOOK_CODE_POINT_OF);
+}
+
+std::string utf8_to_book_sjis(std::string_view utf8) { return utf8_to_sjis(with_reading(utf8, false)); }
 
 ExactConverter::ExactConverter(const std::string& to, const std::string& from)
     : cd_(iconv_open(to.c_str(), from.c_str())) {}

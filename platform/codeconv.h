@@ -29,6 +29,15 @@ void replace_control_characters(std::string& utf8, size_t from = 0);
 // converts to one character, as iconv converts it; the count converted.
 size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);
 
+// A book's text. JIS X 0208 is read as EUC-JP (and the JIS standard) reads
+// it, not as CP932: 0x2141 is U+301C WAVE DASH, not U+FF5E, and so for the
+// five other characters where the two differ (‖ − ¢ £ ¬); everything
+// else as CP932. A word to search is taken in either reading.
+std::string book_sjis_to_utf8(std::string_view sjis);
+void append_book_sjis_as_utf8(std::string& out, std::string_view sjis);
+size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);
+std::string utf8_to_book_sjis(std::string_view utf8);
+
 // Converts whole texts from one iconv code to another, all or nothing: a
 // text with any byte that is not valid, or any character that the target
 // lacks, gives nullopt. One descriptor serves many short texts.

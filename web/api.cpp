@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "web/entry_html.h"
-#include "web/gaiji_png.h"
+#include "reader/library/png/gaiji_png.h"
+#include "web/entry_view.h"
 #include "web/page_files.h"
 
 namespace yomido::web {
@@ -130,7 +130,7 @@ std::string sniffed_image_type(const std::vector<uint8_t>& bytes) {
 json entry_json(const ShelfBook& book, int32_t position, const Entry& entry) {
   EntryView view = view_entry(entry.nodes, EntryUrls{book.id()});
   json references = json::array();
-  for (const EntryReference& reference : view.references) {
+  for (const Reference& reference : view.references) {
     references.push_back({{"text", reference.text}, {"position", reference.position}});
   }
   json graphics = json::array();
@@ -380,9 +380,9 @@ Response Api::gaiji(const Request& request) const {
   if (!shelf_book) throw Refusal{404, "no book " + id};
   auto code = static_cast<uint16_t>(std::stoul(code_text, nullptr, 16));
   std::optional<Bitmap> bitmap = shelf_book->lease()->gaiji_bitmap(code, width == "full", size);
-  std::optional<std::string> png = bitmap ? gaiji_png(*bitmap) : std::nullopt;
+  std::optional<std::vector<uint8_t>> png = bitmap ? gaiji_png(*bitmap) : std::nullopt;
   if (!png) throw Refusal{404, "no " + width + "-width gaiji " + code_text + " of size " + std::to_string(size)};
-  return {200, "image/png", std::move(*png)};
+  return {200, "image/png", std::string(png->begin(), png->end())};
 }
 
 Response Api::graphic(const Request& request) const {

@@ -120,6 +120,10 @@ struct Hit {
   std::vector<Node> heading;  // the heading line, without its line end
   int32_t position = 0;       // the entry's text position
   int32_t heading_position = 0;
+  // The index key that found the entry, UTF-8 as written (a suffix
+  // index's key turned back); the first in index order when several did.
+  // Empty for conditional and compound searches.
+  std::string key;
 };
 
 struct SearchResult {

@@ -59,7 +59,7 @@ std::string jis_text(std::string_view bytes) {
     if (characters) codes[count++] = jis_character_to_sjis(code);
   }
   std::string utf8;
-  if (characters && append_sjis_codes_as_utf8(utf8, codes, count) == count) return utf8;
+  if (characters && append_book_codes_as_utf8(utf8, codes, count) == count) return utf8;
   utf8.clear();
   // A code outside the JIS rows is no character: one U+FFFD.
   std::string sjis;
@@ -67,7 +67,7 @@ std::string jis_text(std::string_view bytes) {
     auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
     if (code == 0) break;
     if (!is_jis_character(code)) {
-      append_sjis_as_utf8(utf8, sjis);
+      append_book_sjis_as_utf8(utf8, sjis);
       sjis.clear();
       utf8 += REPLACEMENT_CHARACTER;
       continue;
@@ -76,7 +76,7 @@ std::string jis_text(std::string_view bytes) {
     sjis += static_cast<char>(s >> 8);
     sjis += static_cast<char>(s & 0xFF);
   }
-  append_sjis_as_utf8(utf8, sjis);
+  append_book_sjis_as_utf8(utf8, sjis);
   replace_control_characters(utf8);
   return utf8;
 }

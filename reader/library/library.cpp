@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "yomido/yomido.h"
 #include "platform/codeconv.h"
@@ -77,27 +78,6 @@ const char* layout_name(Layout layout) {
   return "epwing";
 }
 
-std::string plain_text(const std::vector<Node>& nodes) {
-  std::string out;
-  char code[16];
-  for (const Node& node : nodes) {
-    switch (node.kind) {
-      case Node::Kind::text: out += node.text; break;
-      case Node::Kind::line_break: out += '\n'; break;
-      case Node::Kind::gaiji:
-        if (node.mapped) {
-          out += node.text;
-        } else {
-          std::snprintf(code, sizeof code, "{%c:%04X}", node.full_width ? 'z' : 'h', node.code);
-          out += code;
-        }
-        break;
-      default: break;
-    }
-  }
-  return out;
-}
-
 struct Book::State {
   Reader r;
   ThrowingErrors errors;
@@ -150,17 +130,31 @@ struct Book::State {
   std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
     StructuredSink sink(r);
     decode_text(r, sink, lines);
-    if (entry) entry->next = sink.item_end_position().value_or(cdtell(r));
-    return sink.take_nodes();
+    int32_t end = sink.item_end_position().value_or(cdtell(r));
+    std::vector<Node> nodes = sink.take_nodes();
+    if (entry) {
+      entry->next = end;
+      // The margins set just before the next item's start are that
+      // item's: it starts where they were set, as the book's index says.
+      std::optional<int32_t> margins = sink.dropped_margins_position();
+      if (margins && *margins < end && starts_item(end)) entry->next = *margins;
+    }
+    return nodes;
+  }
+
+  // Whether the item start code is at a position.
+  bool starts_item(int32_t position) {
+    cdseek(r, position, 0);
+    return cdword(r) == code::ITEM_START;
   }
 
   // A keyword as the key conversion takes it: characters of the book's
   // gaiji map as their codes, then Shift-JIS.
   std::string keyword(std::string_view utf8) const {
     if (r.gaiji.map) {
-      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_sjis(*coded);
+      if (std::optional<std::string> coded = with_gaiji_codes(*r.gaiji.map, utf8)) return utf8_to_book_sjis(*coded);
     }
-    return utf8_to_sjis(utf8);
+    return utf8_to_book_sjis(utf8);
   }
 
   // Whether a position lies in the book: a book spread over the files of
@@ -280,6 +274,20 @@ Book& Book::operator=(Book&&) noexcept = default;
 
 const BookInfo& Book::info() const { return state_->info; }
 
+namespace {
+
+// An index key as written: a suffix index's characters turned back.
+std::string key_text(const std::string& stored, bool reversed) {
+  if (!reversed) return jis_text(stored);
+  size_t end = 0;  // the key ends at its first 0 code
+  while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
+  std::string turned;
+  for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
+  return jis_text(turned);
+}
+
+}  // namespace
+
 SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   Reader& r = state_->r;
   SearchScope scope(r);
@@ -293,11 +301,14 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
   if (start == 0) return result;
   int32_t pages = r.book.index_page_count;
   std::vector<RangeEntry> found;
+  // An entry that several keys reach (book, books) is a hit once.
+  std::unordered_set<int32_t> seen;
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
     // A damaged index may point outside the book: no hit there.
     if (!state_->inside(e.text) || !state_->inside(e.heading)) return true;
+    if (!seen.insert(e.text).second) return true;
     if (skipped < options.offset) {
       ++skipped;
       return true;
@@ -314,6 +325,10 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
     hit.position = e.text;
     hit.heading_position = e.heading;
     state_->open_book();
+    std::string stored(static_cast<size_t>(std::max(e.key_length, 0)), '\0');
+    cdseek(r, e.key_position, 0);
+    cdbytes(r, reinterpret_cast<unsigned char*>(stored.data()), stored.size());
+    hit.key = key_text(stored, options.mode == SearchMode::suffix);
     cdseek(state_->r, e.heading, 0);
     hit.heading = state_->heading_here();
     result.hits.push_back(std::move(hit));
@@ -322,16 +337,6 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
 }
 
 namespace {
-
-// An index key as written: a suffix index's characters turned back.
-std::string key_text(const std::string& stored, bool reversed) {
-  if (!reversed) return jis_text(stored);
-  size_t end = 0;  // the key ends at its first 0 code
-  while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
-  std::string turned;
-  for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
-  return jis_text(turned);
-}
 
 constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PREFIX_LATIN,
                                     index::SUFFIX_KANA, index::SUFFIX, index::SUFFIX_LATIN};

@@ -35,8 +35,19 @@ Node::Kind end_of(Node::Kind start) {
 
 std::vector<Node> StructuredSink::take_nodes() {
   flush_text();
-  while (!open_.empty()) close(std::nullopt);
+  // The spans still open end here, innermost first; a reference that
+  // never ended has no target, and its text stays plain.
+  for (size_t i = open_.size(); i-- > 0;) {
+    long start = open_[i].start;
+    if (start >= 0 && nodes_[static_cast<size_t>(start)].kind == Node::Kind::reference_start) {
+      nodes_.erase(nodes_.begin() + start);
+    } else {
+      write_end(open_[i], std::nullopt);
+    }
+  }
+  open_.clear();
   // A margin set just before the next item's start belongs to that item.
+  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::indent) dropped_margins_ = margins_at_;
   while (!nodes_.empty() && nodes_.back().kind == Node::Kind::indent) nodes_.pop_back();
   return std::move(nodes_);
 }
@@ -57,7 +68,7 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
     }
     if (n == 0) break;
     std::string& text = text_node();
-    size_t converted = append_sjis_codes_as_utf8(text, codes, n);
+    size_t converted = append_book_codes_as_utf8(text, codes, n);
     if (text.empty()) nodes_.pop_back();
     done += converted;
     if (converted < CHUNK) break;
@@ -110,7 +121,7 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
   Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
   if (auto replacement = gaiji_lookup(r_, code)) {
-    node.text = sjis_to_utf8(*replacement);
+    node.text = book_sjis_to_utf8(*replacement);
     node.mapped = true;
   } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
     node.text = entry->text.empty() ? entry->replacement : entry->text;
@@ -131,10 +142,17 @@ const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) cons
 }
 
 void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
-  push({.kind = on ? Node::Kind::attribute_start : Node::Kind::attribute_end, .attribute = attribute_of(bit)});
+  if (on) open_attribute(attribute_of(bit));
+  else end_attribute(attribute_of(bit));
 }
 
 void StructuredSink::span_end(unsigned) { close(std::nullopt); }
+
+void StructuredSink::indent(int16_t margin, int32_t at) {
+  flush_text();
+  if (nodes_.empty() || nodes_.back().kind != Node::Kind::indent) margins_at_ = at;
+  push({.kind = Node::Kind::indent, .level = margin});
+}
 
 void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
   open(Node::Kind::sound_start);
@@ -164,7 +182,7 @@ void StructuredSink::flush_text() {
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
   std::string& text = nodes_.back().text;
   size_t from = text.size();
-  append_sjis_as_utf8(text, sjis_);
+  append_book_sjis_as_utf8(text, sjis_);
   replace_control_characters(text, from);
   sjis_.clear();
 }
@@ -185,27 +203,24 @@ void StructuredSink::add_text(std::string_view utf8) {
 
 void StructuredSink::open(Node::Kind kind) {
   push({.kind = kind});
-  open_.push_back(static_cast<long>(nodes_.size() - 1));
+  open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
 void StructuredSink::open_attribute(Node::Attribute attribute) {
   push({.kind = Node::Kind::attribute_start, .attribute = attribute});
-  open_.push_back(static_cast<long>(nodes_.size() - 1));
+  open_.push_back({.start = static_cast<long>(nodes_.size() - 1), .is_attribute = true, .attribute = attribute});
 }
 
-void StructuredSink::open_ignored() { open_.push_back(-1); }
+void StructuredSink::open_ignored() { open_.push_back({}); }
 
 void StructuredSink::open_figure(int32_t width, int32_t height) {
   push({.kind = Node::Kind::figure, .width = width, .height = height});
-  open_.push_back(static_cast<long>(nodes_.size() - 1));
+  open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
-void StructuredSink::close(std::optional<int32_t> position) {
-  if (open_.empty()) return;
-  long start = open_.back();
-  open_.pop_back();
-  if (start < 0) return;
-  Node& opened = nodes_[static_cast<size_t>(start)];
+void StructuredSink::write_end(const OpenSpan& span, std::optional<int32_t> position) {
+  if (span.start < 0) return;
+  Node& opened = nodes_[static_cast<size_t>(span.start)];
   if (opened.kind == Node::Kind::figure) {
     // A figure's closing code carries its data's position.
     if (position) opened.position = *position;
@@ -214,6 +229,50 @@ void StructuredSink::close(std::optional<int32_t> position) {
   Node end{.kind = end_of(opened.kind), .attribute = opened.attribute};
   if (position) end.position = *position;
   push(std::move(end));
+}
+
+void StructuredSink::end_from(size_t from) {
+  std::vector<Node::Attribute> again;
+  for (size_t i = open_.size(); i-- > from;) {
+    write_end(open_[i], std::nullopt);
+    if (open_[i].is_attribute && !open_[i].ending) again.push_back(open_[i].attribute);
+  }
+  open_.resize(from);
+  for (size_t i = again.size(); i-- > 0;) open_attribute(again[i]);
+}
+
+void StructuredSink::close(std::optional<int32_t> position) {
+  size_t span = open_.size();
+  while (span > 0 && open_[span - 1].is_attribute) --span;
+  if (span == 0) return;  // nothing but attributes open: a stray end
+  OpenSpan closed = open_[span - 1];
+  // The attributes inside it end first and open again after it.
+  std::vector<OpenSpan> inside(open_.begin() + static_cast<long>(span), open_.end());
+  for (size_t i = inside.size(); i-- > 0;) write_end(inside[i], std::nullopt);
+  open_.resize(span - 1);
+  write_end(closed, position);
+  for (const OpenSpan& attribute : inside) {
+    if (!attribute.ending) open_attribute(attribute.attribute);
+  }
+  settle();
+}
+
+void StructuredSink::end_attribute(Node::Attribute attribute) {
+  for (size_t i = open_.size(); i-- > 0;) {
+    if (open_[i].is_attribute && open_[i].attribute == attribute && !open_[i].ending) {
+      open_[i].ending = true;
+      settle();
+      return;
+    }
+  }
+}
+
+void StructuredSink::settle() {
+  size_t outside = open_.size();  // the spans above the innermost span that is no attribute
+  while (outside > 0 && open_[outside - 1].is_attribute) --outside;
+  for (size_t i = outside; i < open_.size(); ++i) {
+    if (open_[i].ending) return end_from(i);
+  }
 }
 
 }  // namespace yomido

@@ -1,5 +1,6 @@
 // The library's sink of the text decoder: the events of a text as the
-// nodes of include/yomido/yomido.h, text in UTF-8.
+// nodes of include/yomido/yomido.h, text in UTF-8, with spans that pair:
+// every start has its end, properly nested, whatever the text's codes do.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,16 @@ namespace yomido {
 
 struct Reader;
 
+// A span open in the sink: the index of its start node, or -1 for a span
+// that gives no node (a font change); for an attribute, whether its end
+// has come (it ends when the spans opened inside it have).
+struct OpenSpan {
+  long start = -1;
+  bool is_attribute = false;
+  Node::Attribute attribute = Node::Attribute::none;
+  bool ending = false;
+};
+
 class StructuredSink {
  public:
   explicit StructuredSink(const Reader& r) : r_(r) { nodes_.reserve(32); }
@@ -23,6 +34,9 @@ class StructuredSink {
   // The nodes gathered, with the open spans closed; the item's end.
   std::vector<Node> take_nodes();
   std::optional<int32_t> item_end_position() const { return item_end_; }
+  // Where the margins that take_nodes dropped from the end were set: the
+  // next item's start when it begins with them.
+  std::optional<int32_t> dropped_margins_position() const { return dropped_margins_; }
 
   // Small text is written in the characters' narrow forms, as the console
   // writes it: character by character.
@@ -46,7 +60,8 @@ class StructuredSink {
   void attribute(unsigned code, uint16_t bit, bool on);
   void span_end(unsigned code);
   void marker(unsigned) {}
-  void indent(int16_t margin) { push({.kind = Node::Kind::indent, .level = margin}); }
+  // `at`: the position of the margin's code.
+  void indent(int16_t margin, int32_t at);
   void margin(uint16_t) {}
   void item_start(uint16_t) { open(Node::Kind::keyword_start); }
   void modification(std::optional<uint16_t>) { open_attribute(Node::Attribute::emphasis); }
@@ -98,16 +113,30 @@ class StructuredSink {
   void open_attribute(Node::Attribute attribute);
   void open_ignored();
   void open_figure(int32_t width, int32_t height);
-  // A closing code: ends the span opened last.
+  // A closing code: ends the span (other than an attribute) opened last;
+  // the attributes opened inside it end with it and open again after it.
   void close(std::optional<int32_t> position);
+  // An attribute's end code: ends the innermost attribute of its kind,
+  // after the spans other than attributes opened inside it; the
+  // attributes opened inside it end with it and open again after it. An
+  // end with no such attribute open is dropped.
+  void end_attribute(Node::Attribute attribute);
+  // Ends the attributes whose end came while a span opened inside them
+  // was open, once none is.
+  void settle();
+  // Ends the spans from open_[from] on and opens the attributes among
+  // them that have not ended again.
+  void end_from(size_t from);
+  void write_end(const OpenSpan& span, std::optional<int32_t> position);
 
   const Reader& r_;
   std::vector<Node> nodes_;
   std::string sjis_;  // characters not yet converted: Shift-JIS
-  // The spans open: the index of their start node, or -1 for a span that
-  // gives no node (a font change).
-  std::vector<long> open_;
+  // The spans open, innermost last.
+  std::vector<OpenSpan> open_;
   std::optional<int32_t> item_end_;
+  int32_t margins_at_ = 0;  // where the run of indent nodes at the end began
+  std::optional<int32_t> dropped_margins_;
 };
 
 }  // namespace yomido

@@ -403,7 +403,7 @@ class TextDecoder {
 
   void set_margin(int16_t margin) {
     margin_ = margin;
-    sink_.indent(margin);
+    sink_.indent(margin, at_);
   }
 
   Step item_start() {

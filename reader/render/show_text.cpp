@@ -142,7 +142,7 @@ class ConsoleSink {
     output(piece_.text());
   }
   // The margin in force from here on, in columns.
-  void indent(int16_t margin) { margin_ = margin; }
+  void indent(int16_t margin, int32_t) { margin_ = margin; }
   void margin(uint16_t operand) {
     piece_.clear();
     margin_piece(r_, operand, piece_);

@@ -60,15 +60,16 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<boo
     }
     if (type != entry::PLAIN && type != entry::MEMBER) return false;
     int length = cdbyte(r);
+    int32_t key_at = cdtell(r);
     int cmp = compare_entry(r, length, type == entry::MEMBER ? typed : normal);
     int32_t text = read_position(r);
     int32_t heading = read_position(r);
     if (type == entry::PLAIN) {
       group_cmp = 1;
       if (past_key_range(cmp)) return false;
-      if (in_key_range(cmp) && !take({text, heading, cmp == 0})) return false;
+      if (in_key_range(cmp) && !take({text, heading, cmp == 0, key_at, length})) return false;
     } else if (in_key_range(group_cmp) && in_key_range(cmp)) {
-      if (!take({text, heading, cmp == 0 && group_cmp == 0})) return false;
+      if (!take({text, heading, cmp == 0 && group_cmp == 0, key_at, length})) return false;
     }
   }
   return true;

@@ -16,6 +16,8 @@ struct RangeEntry {
   int32_t text;     // text position
   int32_t heading;  // heading position
   bool exact;       // the key equals the entry's key (not only begins it)
+  int32_t key_position;  // where the entry's key is stored
+  int key_length;        // its bytes
 };
 
 // From the index at start_page, of page_count pages, with the keys that

@@ -3,12 +3,12 @@
 // and the progress bar's line.
 #include <gtest/gtest.h>
 
-#include "export/entry_html.h"
 #include "export/entry_list.h"
 #include "export/export_book.h"
 #include "export/json_text.h"
 #include "export/jsonl_writer.h"
 #include "export/progress.h"
+#include "yomido/present.h"
 
 namespace yomido::test {
 namespace {
@@ -33,7 +33,7 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
                  {.kind = Node::Kind::reference_end, .position = 2048},
                  kind(Node::Kind::line_break)};
   ListedEntry listed{4096, "えき【駅】", {"えき", "駅"}};
-  ordered_json line = ordered_json::parse(entry_json(listed, entry, GaijiNames{}));
+  ordered_json line = ordered_json::parse(entry_json(listed, entry));
   EXPECT_EQ(line.dump(), ordered_json::parse(R"({"position": 4096, "heading": "えき【駅】", "keys": ["えき", "駅"],
       "text": "<駅>\n写真発音→{h:A121}\n",
       "html": "<div><span class=\"keyword\">&lt;駅&gt;</span></div><div><span class=\"graphic\" data-type=\"4617\" data-position=\"8192\">写真</span><span class=\"sound\" data-position=\"10240\" data-end=\"12000\">発音</span><a href=\"#2048\">→<span class=\"gaiji\" data-code=\"h:A121\">{h:A121}</span></a></div>",
@@ -63,7 +63,7 @@ TEST(EntryHtml, LinesMarginsAndStrayCodes) {
         {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::subscript}},
        "<div><sub>2<br>3</sub></div>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(entry_html(c.nodes, GaijiNames{}), c.html);
+  for (const Case& c : cases) EXPECT_EQ(html(c.nodes), c.html);
 }
 
 // The JSON Lines are written without a JSON library: each string must
@@ -96,9 +96,9 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
       EXPECT_EQ(ordered_json::parse(json).get<std::string>(), c.text);
     }
     if (c.html_json.empty()) continue;
-    std::string html = "\"";
-    append_json_content(html, c.text, true);
-    EXPECT_EQ(html + "\"", c.html_json) << c.html_json;
+    std::string html;
+    append_json_string(html, escape_html(c.text));
+    EXPECT_EQ(html, c.html_json) << c.html_json;
   }
 }
 

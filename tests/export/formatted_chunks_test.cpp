@@ -20,12 +20,11 @@ struct Output {
 };
 
 Output formatted(const Disc& disc, const EntryList& list, size_t threads, size_t chunk_entries) {
-  GaijiNames gaiji;
   std::vector<Book> books;
   for (size_t i = 0; i < threads; ++i) books.push_back(disc.book(0));
   std::vector<EntryFormatting> formattings;
-  for (Book& book : books) formattings.push_back({&book, std::make_unique<JsonlFormatter>(gaiji)});
-  FormattedChunks chunks(std::move(formattings), list, gaiji, chunk_entries);
+  for (Book& book : books) formattings.push_back({&book, std::make_unique<JsonlFormatter>()});
+  FormattedChunks chunks(std::move(formattings), list, chunk_entries);
   Output out;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     out.text += chunk.text;
@@ -48,9 +47,8 @@ TEST(FormattedChunks, SameTextAndSkippedEntriesWhateverTheChunksAndThreads) {
   ASSERT_EQ(list.size(), 8u);
 
   // The entries one by one, as the writer formats them.
-  GaijiNames gaiji;
-  JsonlFormatter formatter(gaiji);
-  EntryReader reader(book, gaiji);
+  JsonlFormatter formatter;
+  EntryReader reader(book);
   Output expected;
   EntryLosses losses;
   for (size_t i = 0; i < list.size(); ++i) {

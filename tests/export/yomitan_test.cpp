@@ -9,8 +9,9 @@
 #include <tuple>
 
 #include "export/entry_list.h"
-#include "export/entry_text.h"
+#include "yomido/present.h"
 #include "export/heading.h"
+#include "export/image_size.h"
 #include "export/structured_content.h"
 #include "export/yomitan_writer.h"
 #include "tests/export/export_support.h"
@@ -135,12 +136,15 @@ TEST(YomitanArchive, ColourGraphicsStoredAndShown) {
 
   Disc picture = Disc::open(disc);
   Book book = picture.book(0);
-  const std::vector<std::tuple<std::string, int32_t, std::string>> graphics = {
-      {"金魚", 12288, "graphics/12288.bmp"}, {"桜", 12398, "graphics/12398.jpg"}};
-  for (const auto& [expression, position, path] : graphics) {
+  // Each at the size its own header gives (the book's pictures are tiny).
+  const std::vector<std::tuple<std::string, int32_t, std::string, int>> graphics = {
+      {"金魚", 12288, "graphics/12288.bmp", 4}, {"桜", 12398, "graphics/12398.jpg", 8}};
+  for (const auto& [expression, position, path, side] : graphics) {
     std::vector<json> images = tags_in(by_expression[expression], "img");
     ASSERT_EQ(images.size(), 1u) << expression;
     EXPECT_EQ(images[0]["path"], path);
+    EXPECT_EQ(images[0]["width"], side) << path;
+    EXPECT_EQ(images[0]["height"], side) << path;
     std::optional<std::vector<uint8_t>> data = book.color_graphic(position);
     ASSERT_TRUE(data) << position;
     EXPECT_EQ(files.at(path), std::string(data->begin(), data->end())) << path;
@@ -169,15 +173,14 @@ TEST(YomitanArchive, TermBanksSplitAtTheirSize) {
   TempDir dir;
   Disc disc = Disc::open(kDisc);
   Book book = disc.book(0);
-  GaijiNames gaiji;
   EntryList list = list_index_entries(book, [](const std::string& m) { FAIL() << m; });
   {
-    YomitanWriter writer(dir.file("small.zip"), book, gaiji, 3);
+    YomitanWriter writer(dir.file("small.zip"), book, 3);
     writer.begin(book.info(), list);
     for (size_t i = 0; i < list.size(); ++i) {
       ListedEntry listed = list.at(i);
       Entry entry = book.entry(listed.position);
-      listed.heading = entry_heading(entry.nodes, gaiji);
+      listed.heading = heading_text(entry.nodes);
       writer.entry(listed, entry);
     }
     writer.finish();
@@ -206,6 +209,18 @@ TEST(YomitanTerms, FromHeadingsAndKeys) {
       {"　かな【仮名】　", {}, {{"仮名", "かな"}}},
       {"東京", {"東京", "とうきょう"}, {{"東京", "とうきょう"}}},
       {"アップル", {"アップル"}, {{"アップル", ""}}},
+      // A kana heading is its own reading: not the index's copy in the other kana.
+      {"アイスクリーム", {"アイスクリーム", "あいすくりーむ"}, {{"アイスクリーム", ""}}},
+      {"ヴァイオリン", {"ヴァイオリン", "ゔぁいおりん"}, {{"ヴァイオリン", ""}}},
+      {"アーツ・アンド・クラフツ", {"あーつあんどくらふつ"}, {{"アーツ・アンド・クラフツ", ""}}},
+      {"すし", {"すし", "スシ"}, {{"すし", ""}}},
+      // ・ splits spellings only where each part holds a kanji.
+      {"あーつあんどくらふつうんどう【アーツ・アンド・クラフツ運動】", {},
+       {{"アーツ・アンド・クラフツ運動", "あーつあんどくらふつうんどう"}}},
+      {"ぱっくすりー【ＰＡＣ・３】", {}, {{"ＰＡＣ・３", "ぱっくすりー"}}},
+      {"しま【島・しま】", {}, {{"島・しま", "しま"}}},
+      {"ひととき【一時・一刻】", {}, {{"一時", "ひととき"}, {"一刻", "ひととき"}}},
+      {"アティックス【ＡＴＩＣＳ】", {"アティックス", "ＡＴＩＣＳ"}, {{"ＡＴＩＣＳ", "アティックス"}}},
       {"apple", {}, {{"apple", ""}}},
       {"【記号】", {}, {{"【記号】", ""}}},
       {"よみ【】", {}, {{"よみ", ""}}},
@@ -256,9 +271,7 @@ TEST(YomitanContent, GraphicsGaijiAttributesAndLinks) {
       kind(Node::Kind::reference_start), text("→駅前"), {.kind = Node::Kind::reference_end, .position = 6000},
       kind(Node::Kind::reference_start), text("どこか"), {.kind = Node::Kind::reference_end, .position = 10},
       kind(Node::Kind::line_break), kind(Node::Kind::line_break)};
-  GaijiNames gaiji;
   ContentSources sources{
-      gaiji,
       [](const Node& n) -> std::optional<StoredImage> {
         if (n.code == 0xB021) return StoredImage{"gaiji/zB021.png", 16, 16};
         return std::nullopt;
@@ -289,6 +302,73 @@ TEST(YomitanContent, GraphicsGaijiAttributesAndLinks) {
                                         json::array({{{"type", "structured-content"}, {"content", content}}}), 1, ""})});
   check_term_bank(bank, {"graphics/4096.jpg", "gaiji/zB021.png"}, problems);
   EXPECT_EQ(problems, Problems{});
+}
+
+TEST(YomitanContent, ImagesAtTheirOwnSizeNarrowTextAtTheTextsSize) {
+  std::vector<Node> nodes = {
+      kind(Node::Kind::keyword_start), text("えき【駅】"), kind(Node::Kind::keyword_end), kind(Node::Kind::line_break),
+      {.kind = Node::Kind::color_graphic_start, .position = 4096, .type = 0x1209}, text("写真"),
+      kind(Node::Kind::color_graphic_end), kind(Node::Kind::line_break),
+      text("印"), {.kind = Node::Kind::color_graphic_start, .position = 4096, .type = 0x1209},
+      kind(Node::Kind::color_graphic_end), kind(Node::Kind::line_break),
+      {.kind = Node::Kind::attribute_start, .attribute = Node::Attribute::narrow}, text("H"),
+      {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::narrow},
+      {.kind = Node::Kind::attribute_start, .attribute = Node::Attribute::subscript}, text("2"),
+      {.kind = Node::Kind::attribute_end, .attribute = Node::Attribute::subscript}};
+  ContentSources sources{[](const Node&) { return std::optional<StoredImage>(); },
+                         [](const Node&) { return std::optional<StoredImage>(StoredImage{"graphics/4096.jpg", 40, 20}); },
+                         [](int32_t, const std::string& t) { return t; }};
+  EXPECT_EQ(structured_content(nodes, sources), json::parse(R"([
+    {"tag": "div", "content": [
+      {"tag": "img", "path": "graphics/4096.jpg", "collapsible": true, "collapsed": false, "width": 40, "height": 20},
+      {"tag": "span", "content": ["写真"]}]},
+    {"tag": "div", "content": ["印",
+      {"tag": "img", "path": "graphics/4096.jpg", "collapsible": true, "collapsed": false, "width": 2.0, "height": 1,
+       "sizeUnits": "em", "verticalAlign": "text-bottom"},
+      {"tag": "span", "content": []}]},
+    {"tag": "div", "content": [
+      {"tag": "span", "content": ["H"]},
+      {"tag": "span", "style": {"verticalAlign": "sub", "fontSize": "smaller"}, "content": ["2"]}]}])"));
+}
+
+TEST(ImageSize, FromEachHeader) {
+  auto bytes = [](std::initializer_list<int> list) {
+    std::vector<uint8_t> v;
+    for (int b : list) v.push_back(static_cast<uint8_t>(b));
+    return v;
+  };
+  std::vector<uint8_t> bmp(54, 0), os2(26, 0), png(24, 0);
+  bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 0x2C, bmp[19] = 0x01, bmp[22] = 0xF6, bmp[23] = 0xFF,
+  bmp[24] = 0xFF, bmp[25] = 0xFF;  // 300 wide, -10 high (rows top down)
+  os2[0] = 'B', os2[1] = 'M', os2[14] = 12, os2[18] = 7, os2[20] = 5;
+  png[0] = 0x89, png[1] = 'P', png[2] = 'N', png[3] = 'G', png[19] = 64, png[23] = 48;
+  // A JFIF segment, then a baseline frame of 17 lines of 33 samples.
+  std::vector<uint8_t> jpeg = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xFF, 0xC0, 0x00, 0x0B, 0x08,
+                                     0x00, 0x11, 0x00, 0x21, 0x01, 0x01, 0x11, 0x00});
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> data;
+    std::optional<std::pair<int, int>> size;
+  };
+  const std::vector<Case> cases = {
+      {"bmp", bmp, std::pair{300, 10}},
+      {"os2 bmp", os2, std::pair{7, 5}},
+      {"png", png, std::pair{64, 48}},
+      {"jpeg", jpeg, std::pair{33, 17}},
+      {"jpeg cut in its frame", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 16), std::nullopt},
+      {"jpeg without a frame", bytes({0xFF, 0xD8, 0xFF, 0xD9}), std::nullopt},
+      {"jpeg segment of length 0", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00, 0xFF, 0xC0}), std::nullopt},
+      {"bmp cut", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 20), std::nullopt},
+      {"bmp of no width", std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+       std::nullopt},
+      {"nothing", {}, std::nullopt},
+      {"text", bytes({'R', 'I', 'F', 'F'}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<ImageSize> got = image_size(c.data);
+    ASSERT_EQ(got.has_value(), c.size.has_value()) << c.label;
+    if (got) EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.label;
+  }
 }
 
 // The checker itself catches what an archive must not hold.

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "yomido/present.h"
 #include "yomido/yomido.h"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,9 @@ TEST(Library, EntryIsStructuredAndEndsAtTheNextItem) {
   yomido::Book book = yomido::Disc::open(DISC).book(0);
   yomido::Entry first = book.entry(TAISAKU_1);
   EXPECT_EQ(yomido::plain_text(first.nodes), "たいさく【大作】\n大掛かりな作品。\n大作を仕上げる。\n");
-  EXPECT_EQ(first.next, 2122);
+  // The next entry starts where the index says: at the margin set before
+  // its item start code.
+  EXPECT_EQ(first.next, TAISAKU_2);
   const Node* keyword = find_node(first.nodes, Node::Kind::keyword_start);
   ASSERT_NE(keyword, nullptr);
   const Node* bold = find_node(first.nodes, Node::Kind::attribute_start);
@@ -563,4 +566,117 @@ TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
   EXPECT_EQ(a.get(), alone0);
   EXPECT_EQ(b.get(), alone1);
   EXPECT_EQ(c.get(), alone0);
+}
+
+namespace {
+
+// The nodes' spans in short: "[b", "b]", "[ref", "ref:POSITION]", text.
+std::string span_shape(const std::vector<Node>& nodes) {
+  std::string out;
+  for (const Node& n : nodes) {
+    switch (n.kind) {
+      case Node::Kind::text: out += n.text; break;
+      case Node::Kind::attribute_start: out += n.attribute == Node::Attribute::bold ? "[b" : "[i"; break;
+      case Node::Kind::attribute_end: out += n.attribute == Node::Attribute::bold ? "b]" : "i]"; break;
+      case Node::Kind::reference_start: out += "[ref"; break;
+      case Node::Kind::reference_end: out += "ref:" + std::to_string(n.position) + "]"; break;
+      case Node::Kind::line_break: out += "/"; break;
+      default: out += "?"; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Text whose codes open and close spans out of order, as a damaged book's
+// may: the library's nodes pair every start with its end, properly
+// nested, and the presenter's forms agree on the link's target.
+TEST(Library, SpansPairWhateverTheCodesDo) {
+  const std::string bold_on = "\x1F\x12", bold_off = "\x1F\x13", italic_on = "\x1F\x10", italic_off = "\x1F\x11";
+  const std::string link = "\x1F\x43", line = "\x1F\x0A";
+  // The end of a reference to 2194 (page 2, offset 146, in packed decimal).
+  const std::string to_2194 = std::string("\x1F\x62\x00\x00\x00\x02\x01\x46", 8);
+  const std::string hon = "\x4B\x5C", bun = "\x4A\x38", ji = "\x3B\x7A";  // 本 文 字
+  struct Case {
+    std::string text;
+    std::string shape;
+  };
+  const std::vector<Case> cases = {
+      {bold_on + hon + link + bun + to_2194 + bold_off, "[b本[ref文ref:2194]b]"},
+      // A bold that ends inside the reference it holds ends after it.
+      {bold_on + hon + link + bun + bold_off + ji + to_2194, "[b本[ref文字ref:2194]b]"},
+      // A reference that ends inside a bold it holds: the bold ends with it
+      // and goes on after it.
+      {link + hon + bold_on + bun + to_2194 + ji + bold_off, "[ref本[b文b]ref:2194][b字b]"},
+      {bold_on + hon + italic_on + bun + bold_off + ji + italic_off, "[b本[i文i]b][i字i]"},
+      // Ends with nothing open are dropped.
+      {bold_off + hon + to_2194 + bun, "本文"},
+      {italic_on + hon + bold_off + bun + italic_off, "[i本文i]"},
+      // Spans left open end at the entry's end; a reference that never
+      // ends has no target and is no reference.
+      {bold_on + link + hon + line + bun, "[b本/文b]"},
+      {link + hon + italic_on + bun, "本[i文i]"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::string book = small_book();
+    book.replace(2048, c.text.size() + 2, c.text + "\x1F\x03");
+    fs::path path = dir.path / "book" / "START";
+    write(path, book);
+    yomido::Entry entry = yomido::Disc::open_book_file(path.string()).book(0).entry(2048);
+    EXPECT_EQ(span_shape(entry.nodes), c.shape) << c.shape;
+    bool linked = c.shape.find("ref:2194") != std::string::npos;
+    std::string page = yomido::html(entry.nodes, {.form = yomido::HtmlForm::page});
+    EXPECT_EQ(page.find("data-position=\"2194\"") != std::string::npos, linked) << page;
+    EXPECT_EQ(yomido::html(entry.nodes).find("href=\"#2194\"") != std::string::npos, linked);
+    EXPECT_EQ(yomido::references(entry.nodes).size(), linked ? 1u : 0u);
+  }
+}
+
+// Keys that reach the same entry (book, books) give it once, with the key
+// that found it first, as the index writes it.
+TEST(Library, AHitOnceWithTheKeyThatFoundIt) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  yomido::Book kokugo = disc.book(0), eiwa = disc.book(1);
+  struct Case {
+    yomido::Book& book;
+    std::string word;
+    SearchMode mode;
+    std::vector<std::pair<int32_t, std::string>> hits;  // position, key
+  };
+  const std::vector<Case> cases = {
+      {eiwa, "book", SearchMode::prefix, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "book", SearchMode::exact, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "ks", SearchMode::suffix, {{2120, "ＢＯＯＫＳ"}}},
+      {eiwa, "ook", SearchMode::suffix, {{2120, "ＢＯＯＫ"}}},
+      {eiwa, "b", SearchMode::prefix, {{2120, "ＢＯＯＫ"}}},
+      {kokugo, "たい", SearchMode::prefix, {{TAISAKU_1, "たいさく"}, {TAISAKU_2, "たいさく"}}},
+      {kokugo, "大", SearchMode::prefix, {{TAISAKU_1, "大作"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int32_t, std::string>> hits;
+    for (const yomido::Hit& hit : c.book.search(c.word, {.mode = c.mode}).hits) hits.emplace_back(hit.position, hit.key);
+    EXPECT_EQ(hits, c.hits) << c.word;
+  }
+  // The limit and offset count entries, not keys.
+  yomido::SearchResult first = eiwa.search("b", {.mode = SearchMode::prefix, .limit = 1});
+  EXPECT_EQ(first.hits.size(), 1u);
+  EXPECT_FALSE(first.more);
+  EXPECT_TRUE(eiwa.search("b", {.mode = SearchMode::prefix, .offset = 1}).hits.empty());
+}
+
+// An entry's next position is where the index's next entry starts, on
+// both books of the disc.
+TEST(Library, NextIsTheIndexsNextEntry) {
+  yomido::Disc disc = yomido::Disc::open(DISC);
+  for (int number : {0, 1}) {
+    yomido::Book book = disc.book(number);
+    std::set<int32_t> starts;
+    book.for_each_index_entry([&](const yomido::IndexEntry& e) { starts.insert(e.position); });
+    ASSERT_GT(starts.size(), 2u);
+    for (auto at = starts.begin(); std::next(at) != starts.end(); ++at) {
+      EXPECT_EQ(book.entry(*at).next, *std::next(at)) << number << ": " << *at;
+    }
+  }
 }

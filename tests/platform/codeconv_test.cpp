@@ -123,5 +123,44 @@ TEST(Utf8ToSjis, TextsAndBadBytesAsIconvConvertsThem) {
   for (const std::string& text : cases) EXPECT_EQ(utf8_to_sjis(text), reference(text)) << text;
 }
 
+// A book's text reads JIS X 0208 as EUC-JP does: six characters differ from
+// CP932, and a word in either reading finds the same code.
+TEST(BookText, SixCharactersInTheirJisReadingAndBothReadingsSearched) {
+  struct Case {
+    const char* sjis;
+    const char* jis;    // the book's reading
+    const char* cp932;  // the program's (console) reading
+  };
+  const Case cases[] = {
+      {"\x81\x60", "\u301C", "\uFF5E"}, {"\x81\x61", "\u2016", "\u2225"}, {"\x81\x7C", "\u2212", "\uFF0D"},
+      {"\x81\x91", "\u00A2", "\uFFE0"}, {"\x81\x92", "\u00A3", "\uFFE1"}, {"\x81\xCA", "\u00AC", "\uFFE2"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("a") + c.sjis + "\x82\xa9";
+    EXPECT_EQ(book_sjis_to_utf8(text), std::string("a") + c.jis + "か") << c.jis;
+    EXPECT_EQ(sjis_to_utf8(text), std::string("a") + c.cp932 + "か") << c.jis;
+    // Beside a byte of no character, which is one U+FFFD.
+    EXPECT_EQ(book_sjis_to_utf8(text + "\xFF"), std::string("a") + c.jis + "か\xEF\xBF\xBD") << c.jis;
+    uint16_t code = static_cast<uint16_t>(static_cast<uint8_t>(c.sjis[0]) << 8 | static_cast<uint8_t>(c.sjis[1]));
+    std::string utf8;
+    ASSERT_EQ(append_book_codes_as_utf8(utf8, &code, 1), 1u);
+    EXPECT_EQ(utf8, c.jis);
+    EXPECT_EQ(utf8_to_book_sjis(std::string("a") + c.jis + "か"), text) << c.jis;
+    EXPECT_EQ(utf8_to_book_sjis(std::string("a") + c.cp932 + "か"), text) << c.cp932;
+  }
+}
+
+TEST(BookText, EveryOtherCodeAsCp932ReadsIt) {
+  for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+    std::string text{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    std::string cp932 = sjis_to_utf8(text);
+    if (cp932 == "\uFF5E" || cp932 == "\u2225" || cp932 == "\uFF0D" || cp932 == "\uFFE0" || cp932 == "\uFFE1" ||
+        cp932 == "\uFFE2") {
+      continue;
+    }
+    ASSERT_EQ(book_sjis_to_utf8(text), cp932) << std::hex << code;
+  }
+}
+
 }  // namespace
 }  // namespace yomido

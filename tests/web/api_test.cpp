@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/web/web_fixture.h"
-#include "web/entry_html.h"
+#include "web/entry_view.h"
 
 namespace yomido::web::test {
 namespace {

@@ -341,7 +341,7 @@ TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
   ASSERT_TRUE(entry);
   json body = json::parse(entry->body);
   EXPECT_NE(body["text"].get<std::string>().find("半角の外字：é。"), std::string::npos) << body["text"];
-  EXPECT_NE(body["html"].get<std::string>().find("半角の外字：<small>é</small>。"), std::string::npos) << body["html"];
+  EXPECT_NE(body["html"].get<std::string>().find("半角の外字：<span class=\"narrow\">é</span>。"), std::string::npos) << body["html"];
   web.signal(SIGTERM);
   EXPECT_EQ(web.wait(), 0);
   std::string err = web.error_output();

@@ -2,7 +2,7 @@
 // formed across lines, links and media pointing at the book's URLs.
 #include <gtest/gtest.h>
 
-#include "web/entry_html.h"
+#include "web/entry_view.h"
 
 namespace yomido::web {
 namespace {
@@ -23,7 +23,7 @@ TEST(EntryHtml, EscapesEveryTextAndGaijiOfTheMap) {
   Node mapped{.kind = Kind::gaiji, .text = "<é>", .code = 0xB021, .mapped = true};
   Node mapped_to_nothing{.kind = Kind::gaiji, .code = 0xB022, .mapped = true};
   EntryView view = view_entry({text("a<b>&\"c\"'"), mapped, mapped_to_nothing}, kUrls);
-  EXPECT_EQ(view.html, "<div class=\"line\">a&lt;b&gt;&amp;&quot;c&quot;&#39;&lt;é&gt;</div>");
+  EXPECT_EQ(view.html, "<div class=\"line\">a&lt;b&gt;&amp;&quot;c&quot;'&lt;é&gt;</div>");
   EXPECT_EQ(view.text, "a<b>&\"c\"'<é>");
 }
 

@@ -1,9 +1,8 @@
-#include "export/png.h"
+#include "reader/library/png/gaiji_png.h"
 
 #include <png.h>
-#include <stdexcept>
 
-namespace yomido::exporter {
+namespace yomido {
 namespace {
 
 void append(png_structp png, png_bytep data, png_size_t length) {
@@ -15,23 +14,24 @@ void no_flush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> bitmap_png(const Bitmap& bitmap) {
+std::optional<std::vector<uint8_t>> gaiji_png(const Bitmap& bitmap) {
   size_t row_bytes = static_cast<size_t>((bitmap.width + 7) / 8);
-  if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bits.size() < row_bytes * static_cast<size_t>(bitmap.height)) {
-    throw std::runtime_error("an empty or short gaiji bitmap");
+  if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.width > GAIJI_PNG_MOST || bitmap.height > GAIJI_PNG_MOST ||
+      bitmap.bits.size() < row_bytes * static_cast<size_t>(bitmap.height)) {
+    return std::nullopt;
   }
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    throw std::runtime_error("libpng could not start");
+    return std::nullopt;
   }
-  // Gray and alpha, 8 bits each: two bytes a dot.
+  // Grey and alpha, 8 bits each: two bytes a dot.
   std::vector<png_byte> row(static_cast<size_t>(bitmap.width) * 2);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng could not write a gaiji image");
+    return std::nullopt;
   }
   png_set_write_fn(png, &out, append, no_flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
@@ -49,4 +49,4 @@ std::vector<uint8_t> bitmap_png(const Bitmap& bitmap) {
   return out;
 }
 
-}  // namespace yomido::exporter
+}  // namespace yomido
