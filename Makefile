@@ -39,9 +39,10 @@ run: configure
 # Ctrl-C.
 WEB_LISTEN ?= 127.0.0.1:8080
 web: configure
-	@echo "Building yomido-web and the sample book (log: $(BUILD)/web-build.log) ..."
-	@cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample >$(BUILD)/web-build.log 2>&1 || \
-	  { cat $(BUILD)/web-build.log; exit 1; }
+	@echo "Building yomido-web and the sample book (the first time takes a few minutes) ..."
+	@# Outside this make's own flags, the build's progress shows without the
+	@# sub-make's directory lines.
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample
 	@$(BUILD)/bin/yomido-web --listen $(WEB_LISTEN) $(BUILD)/sample
 
 test: build

@@ -119,11 +119,16 @@ const PageFile* page_file(std::string_view name) {
   return nullptr;
 }
 
-Response page_response(const PageFile& file) { return {200, std::string(file.type), std::string(file.bytes)}; }
+// The page itself is asked for again each time (it names the files of
+// this version); its files are kept for a while.
+Response page_response(const PageFile& file) {
+  Caching caching = file.name == "index.html" ? Caching::revalidate : Caching::page_file;
+  return {200, std::string(file.type), std::string(file.bytes), caching};
+}
 
-std::string sniffed_image_type(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "image/bmp";
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
+std::string sniffed_image_type(const uint8_t* bytes, size_t size) {
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "image/bmp";
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
   return "application/octet-stream";
 }
 
@@ -164,6 +169,8 @@ Response Api::route(const Request& request) const {
   }
   const std::string& path = request.path;
   if (path == "/") return page_response(*page_file("index.html"));
+  // Asked for by browsers that do not read the page's icon link.
+  if (path == "/favicon.ico") return page_response(*page_file("favicon.svg"));
   if (path.rfind("/entry/", 0) == 0) return entry_page(path);
   if (path == "/api/books") return books();
   if (path == "/api/search") return search(request);
@@ -315,7 +322,8 @@ class HitCollector {
                      {"heading", plain_text(hit.heading)},
                      {"heading_html", heading_html(hit.heading, EntryUrls{shelf_book.id()})},
                      {"position", hit.position},
-                     {"heading_position", hit.heading_position}});
+                     {"heading_position", hit.heading_position},
+                     {"key", hit.key}});
     return true;
   }
 
@@ -382,7 +390,7 @@ Response Api::gaiji(const Request& request) const {
   std::optional<Bitmap> bitmap = shelf_book->lease()->gaiji_bitmap(code, width == "full", size);
   std::optional<std::vector<uint8_t>> png = bitmap ? gaiji_png(*bitmap) : std::nullopt;
   if (!png) throw Refusal{404, "no " + width + "-width gaiji " + code_text + " of size " + std::to_string(size)};
-  return {200, "image/png", std::string(png->begin(), png->end())};
+  return {200, "image/png", std::string(png->begin(), png->end()), Caching::book_data};
 }
 
 Response Api::graphic(const Request& request) const {
@@ -390,9 +398,14 @@ Response Api::graphic(const Request& request) const {
   ShelfBook* shelf_book = shelf_.find(id);
   if (!shelf_book) throw Refusal{404, "no book " + id};
   auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
-  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->color_graphic(position);
-  if (!bytes) throw Refusal{404, "no colour graphic at " + std::to_string(position)};
-  return {200, sniffed_image_type(*bytes), std::string(bytes->begin(), bytes->end())};
+  auto book = shelf_book->lease();
+  std::optional<MediaFile> file = book->color_graphic_file(position);
+  uint8_t start[3];
+  size_t sniffed = file ? static_cast<size_t>(std::min<int64_t>(file->size(), sizeof start)) : 0;
+  if (!file || !book->read_media(*file, 0, start, sniffed)) {
+    throw Refusal{404, "no colour graphic at " + std::to_string(position)};
+  }
+  return media(*shelf_book, *file, sniffed_image_type(start, sniffed));
 }
 
 Response Api::sound(const Request& request) const {
@@ -403,9 +416,36 @@ Response Api::sound(const Request& request) const {
   auto end = static_cast<int32_t>(number_param(request, "end", 0, INT32_MAX));
   if (end <= start) throw Refusal{400, "end must lie after start"};
   if (end - start > max_sound_bytes) throw Refusal{400, "a sound of more than " + std::to_string(max_sound_bytes) + " bytes"};
-  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->sound(start, end);
-  if (!bytes) throw Refusal{404, "no sound at " + std::to_string(start)};
-  return {200, "audio/wav", std::string(bytes->begin(), bytes->end())};
+  std::optional<MediaFile> file = shelf_book->lease()->sound_file(start, end);
+  if (!file) throw Refusal{404, "no sound at " + std::to_string(start)};
+  // A MIDI file is held whole; a WAV file gets its header put in front.
+  return media(*shelf_book, *file, file->head.empty() ? "audio/midi" : "audio/wav");
+}
+
+// A book's media file, read from the book piece by piece as it is sent,
+// each piece with a Book of the pool.
+Response Api::media(ShelfBook& book, const MediaFile& file, const std::string& content_type) const {
+  auto reader = std::make_shared<BodyReader>();
+  reader->size = file.size();
+  reader->tag = book.disc_path() + "\n" + book.id() + "\n" + std::to_string(file.position) + "\n" +
+                std::to_string(file.length);
+  reader->read = [&book, file](int64_t offset, uint8_t* out, size_t length) {
+    try {
+      return book.lease()->read_media(file, offset, out, length);
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  Response response{200, content_type, "", Caching::book_data};
+  response.reader = std::move(reader);
+  return response;
+}
+
+std::optional<std::string> whole_body(const Response& response) {
+  if (!response.reader) return response.body;
+  std::string bytes(static_cast<size_t>(response.reader->size), '\0');
+  if (!response.reader->read(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())) return std::nullopt;
+  return bytes;
 }
 
 Request parse_target(const std::string& method, const std::string& target) {

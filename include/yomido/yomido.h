@@ -153,6 +153,16 @@ struct Bitmap {
   bool pixel(int x, int y) const { return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8)); }
 };
 
+// A colour graphic's or a sound's file where the book holds it: `head`
+// (bytes put in front, such as a WAV's RIFF header), then `length` bytes of
+// the book from `position`.
+struct MediaFile {
+  std::vector<uint8_t> head;
+  int64_t position = 0;
+  int64_t length = 0;
+  int64_t size() const { return static_cast<int64_t>(head.size()) + length; }
+};
+
 class Book {
  public:
   ~Book();
@@ -209,6 +219,14 @@ class Book {
   // and of a sound (a WAV file), from the positions their nodes give.
   std::optional<std::vector<uint8_t>> color_graphic(int32_t position);
   std::optional<std::vector<uint8_t>> sound(int32_t start, int32_t end);
+  // The same files found but not read: their size and where the book holds
+  // them, for read_media to give in pieces (a large sound sent without
+  // being held whole). nullopt as above.
+  std::optional<MediaFile> color_graphic_file(int32_t position);
+  std::optional<MediaFile> sound_file(int32_t start, int32_t end);
+  // `length` bytes of such a file from `offset` into `out`; false when any
+  // lies outside the file or the book cannot give them.
+  bool read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length);
 
   struct State;
 

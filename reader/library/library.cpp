@@ -20,6 +20,7 @@
 #include "reader/gaiji/gaiji_map_text.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
+#include "reader/library/freepwing_keys.h"
 #include "reader/library/structured_sink.h"
 #include "reader/render/decoder.h"
 #include "reader/search/index_range.h"
@@ -210,13 +211,13 @@ class CollectedResults : public SearchResults {
   Book::State& s_;
 };
 
-// The console's walk for one word in the index that index_id and
-// compound_number choose.
-std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+// The console's walk for one keyword (Shift-JIS) in the index that
+// index_id and compound_number choose.
+std::vector<Hit> walk_keyword(Book::State& s, const std::string& keyword) {
   Reader& r = s.r;
   s.open_book();
   s.inside(0);  // the book's end is known before the walk
-  int32_t start = prepare_search(r, s.keyword(word));
+  int32_t start = prepare_search(r, keyword);
   if (start == 0) return {};
   CollectedResults results(s);
   r.search.results = &results;
@@ -226,6 +227,21 @@ std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
   } detach{r};
   walk_index(r, start);
   return std::move(results.hits);
+}
+
+// The same for a word, and when it finds nothing for the forms that the
+// keys of FreePWING's books hold, each in the index chosen for the word.
+std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+  std::string keyword = s.keyword(word);
+  int16_t index_id = s.r.settings.index_id;
+  std::vector<Hit> hits = walk_keyword(s, keyword);
+  if (!hits.empty() || has_flag(s.r, DF_ENGLISH)) return hits;
+  for (const std::string& form : fallback_keywords(keyword)) {
+    s.r.settings.index_id = index_id;
+    hits = walk_keyword(s, form);
+    if (!hits.empty()) break;
+  }
+  return hits;
 }
 
 SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
@@ -276,38 +292,41 @@ const BookInfo& Book::info() const { return state_->info; }
 
 namespace {
 
-// An index key as written: a suffix index's characters turned back.
+// An index key as written: a suffix index's characters turned back, and
+// FreePWING's lowered capitals read as the letters they stand for.
 std::string key_text(const std::string& stored, bool reversed) {
-  if (!reversed) return jis_text(stored);
+  if (!reversed) return jis_text(raised_capitals(stored));
   size_t end = 0;  // the key ends at its first 0 code
   while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
   std::string turned;
   for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
-  return jis_text(turned);
+  return jis_text(raised_capitals(turned));
 }
 
-}  // namespace
-
-SearchResult Book::search(std::string_view word, const SearchOptions& options) {
-  Reader& r = state_->r;
+// One search of a keyword (Shift-JIS) in the word index the console would
+// choose, its hits after options.offset into result; whether any entry
+// matched at all.
+bool search_keyword(Book::State& s, const std::string& keyword, const SearchOptions& options,
+                    SearchResult& result) {
+  Reader& r = s.r;
   SearchScope scope(r);
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
-  state_->open_book();
-  state_->inside(0);  // the book's end is known before the walk
-  std::string key = state_->keyword(word);
-  int32_t start = prepare_search(r, key);
-  SearchResult result;
-  if (start == 0) return result;
+  s.open_book();
+  s.inside(0);  // the book's end is known before the walk
+  int32_t start = prepare_search(r, keyword);
+  if (start == 0) return false;
   int32_t pages = r.book.index_page_count;
   std::vector<RangeEntry> found;
+  bool matched = false;
   // An entry that several keys reach (book, books) is a hit once.
   std::unordered_set<int32_t> seen;
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
+    matched = true;
     // A damaged index may point outside the book: no hit there.
-    if (!state_->inside(e.text) || !state_->inside(e.heading)) return true;
+    if (!s.inside(e.text) || !s.inside(e.heading)) return true;
     if (!seen.insert(e.text).second) return true;
     if (skipped < options.offset) {
       ++skipped;
@@ -324,14 +343,27 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
     Hit hit;
     hit.position = e.text;
     hit.heading_position = e.heading;
-    state_->open_book();
+    s.open_book();
     std::string stored(static_cast<size_t>(std::max(e.key_length, 0)), '\0');
     cdseek(r, e.key_position, 0);
     cdbytes(r, reinterpret_cast<unsigned char*>(stored.data()), stored.size());
     hit.key = key_text(stored, options.mode == SearchMode::suffix);
-    cdseek(state_->r, e.heading, 0);
-    hit.heading = state_->heading_here();
+    cdseek(r, e.heading, 0);
+    hit.heading = s.heading_here();
     result.hits.push_back(std::move(hit));
+  }
+  return matched;
+}
+
+}  // namespace
+
+SearchResult Book::search(std::string_view word, const SearchOptions& options) {
+  std::string keyword = state_->keyword(word);
+  SearchResult result;
+  if (search_keyword(*state_, keyword, options, result) || has_flag(state_->r, DF_ENGLISH)) return result;
+  // The forms that the keys of FreePWING's books hold.
+  for (const std::string& form : fallback_keywords(keyword)) {
+    if (search_keyword(*state_, form, options, result)) break;
   }
   return result;
 }
@@ -455,6 +487,30 @@ std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t position) {
 std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
   state_->open_book();
   return read_sound(state_->r, start, end);
+}
+
+namespace {
+
+std::optional<MediaFile> media_file(const std::optional<MediaExtent>& extent) {
+  if (!extent) return std::nullopt;
+  return MediaFile{extent->head, extent->position, extent->length};
+}
+
+}  // namespace
+
+std::optional<MediaFile> Book::color_graphic_file(int32_t position) {
+  state_->open_book();
+  return media_file(color_graphic_extent(state_->r, position));
+}
+
+std::optional<MediaFile> Book::sound_file(int32_t start, int32_t end) {
+  state_->open_book();
+  return media_file(sound_extent(state_->r, start, end));
+}
+
+bool Book::read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length) {
+  state_->open_book();
+  return yomido::read_media(state_->r, MediaExtent{file.head, file.position, file.length}, offset, out, length);
 }
 
 Disc Disc::open(const std::string& drive_path) {

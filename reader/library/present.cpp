@@ -82,18 +82,33 @@ class HtmlWriter {
       if (!open_.empty()) close_span();  // an end without a start is dropped
       return;
     }
-    if (n.kind == Kind::line_break || n.kind == Kind::indent) {
-      if (lines_ == Lines::carried) return n.kind == Kind::line_break ? carried_break() : void(indent_ = n.level);
-      if (lines_ == Lines::none) {
-        if (n.kind == Kind::line_break) out_ += "<br>";
-        return;
-      }
-      if (open_.empty()) return n.kind == Kind::line_break ? end_outer_line() : outer_margin(n.level);
-      if (n.kind == Kind::line_break) put("<br>");
-      return;
-    }
+    if (n.kind == Kind::line_break || n.kind == Kind::indent) return line_node(n);
     if (lines_ == Lines::outer && !line_open_) begin_outer_line();
     content(i);
+  }
+
+  // A line break or an indent, as the form's lines take it.
+  void line_node(const Node& n) {
+    const bool is_break = n.kind == Kind::line_break;
+    switch (lines_) {
+      case Lines::carried:
+        if (is_break) carried_break();
+        else indent_ = n.level;
+        return;
+      case Lines::none:
+        if (is_break) out_ += "<br>";
+        return;
+      case Lines::outer:
+        // Inside a span a break is a <br> and a margin is passed over.
+        if (!open_.empty()) {
+          if (is_break) put("<br>");
+        } else if (is_break) {
+          end_outer_line();
+        } else {
+          outer_margin(n.level);
+        }
+        return;
+    }
   }
 
   void content(size_t i) {

@@ -570,7 +570,8 @@ TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
 
 namespace {
 
-// The nodes' spans in short: "[b", "b]", "[ref", "ref:POSITION]", text.
+// The nodes' spans in short: "[b", "b]" (any other attribute "[i", "i]"),
+// "[ref", "ref:POSITION]", text.
 std::string span_shape(const std::vector<Node>& nodes) {
   std::string out;
   for (const Node& n : nodes) {
@@ -593,7 +594,9 @@ std::string span_shape(const std::vector<Node>& nodes) {
 // may: the library's nodes pair every start with its end, properly
 // nested, and the presenter's forms agree on the link's target.
 TEST(Library, SpansPairWhateverTheCodesDo) {
-  const std::string bold_on = "\x1F\x12", bold_off = "\x1F\x13", italic_on = "\x1F\x10", italic_off = "\x1F\x11";
+  // A second attribute: subscript, shown as "[i" (1F10 is no attribute in
+  // an EPWING book, where it keeps a phrase on one line).
+  const std::string bold_on = "\x1F\x12", bold_off = "\x1F\x13", italic_on = "\x1F\x06", italic_off = "\x1F\x07";
   const std::string link = "\x1F\x43", line = "\x1F\x0A";
   // The end of a reference to 2194 (page 2, offset 146, in packed decimal).
   const std::string to_2194 = std::string("\x1F\x62\x00\x00\x00\x02\x01\x46", 8);

@@ -42,7 +42,7 @@ def start_server(discs):
     process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0"] + discs,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
-    match = re.fullmatch(r"Serving \d+ books at (http://127\.0\.0\.1:\d+/)\n", line)
+    match = re.fullmatch(r"Serving \d+ books? at (http://127\.0\.0\.1:\d+/)\n", line)
     if not match:
         process.kill()
         sys.exit("the server did not start: " + line + process.stderr.read())
@@ -165,15 +165,15 @@ def main():
         field.send_keys("たいさく")
         wait_for(browser, lambda b: len(b.find_elements(By.CSS_SELECTOR, "a.hit")) == 2, "two hits for たいさく")
         field.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2118") and "状況に応じて" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2118") and "状況に応じて" in entry_text(b),
                  "Enter opens the chosen hit at its own address")
 
         # A reference leads to its entry; back returns.
         browser.find_element(By.CSS_SELECTOR, "#entry-body a.reference").click()
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2050") and "大作" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2050") and "大作" in entry_text(b),
                  "the reference opens its target")
         browser.back()
-        wait_for(browser, lambda b: b.current_url.endswith("/entry/1-kokugo/2118") and "状況に応じて" in entry_text(b),
+        wait_for(browser, lambda b: b.current_url.endswith("/entry/kokugo/2118") and "状況に応じて" in entry_text(b),
                  "back shows the entry before")
         browser.find_element(By.ID, "next").click()
         wait_for(browser, lambda b: "2118" not in b.current_url and entry_text(b), "next shows the following entry")

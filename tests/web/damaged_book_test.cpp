@@ -38,18 +38,18 @@ const char* const kRequests[] = {
     "/api/search?q=%E3%81%8B%E3%81%AA&mode=exact",
     "/api/search?q=c",
     "/api/search?q=%E5%A4%A7",
-    "/api/entry?book=1-kokugo&position=0",
-    "/api/entry?book=1-kokugo&position=2050",
-    "/api/entry?book=1-kokugo&position=2118",
-    "/api/entry?book=1-kokugo&position=2536",
-    "/api/entry?book=1-kokugo&position=8191",
-    "/api/entry?book=1-kokugo&position=12000",
-    "/api/menu?book=1-kokugo",
-    "/api/copyright?book=1-kokugo",
-    "/api/gaiji?book=1-kokugo&code=A121&width=half",
-    "/api/gaiji?book=1-kokugo&code=A121&width=full",
-    "/api/graphic?book=1-kokugo&position=2050",
-    "/api/sound?book=1-kokugo&start=2050&end=4000",
+    "/api/entry?book=kokugo&position=0",
+    "/api/entry?book=kokugo&position=2050",
+    "/api/entry?book=kokugo&position=2118",
+    "/api/entry?book=kokugo&position=2536",
+    "/api/entry?book=kokugo&position=8191",
+    "/api/entry?book=kokugo&position=12000",
+    "/api/menu?book=kokugo",
+    "/api/copyright?book=kokugo",
+    "/api/gaiji?book=kokugo&code=A121&width=half",
+    "/api/gaiji?book=kokugo&code=A121&width=full",
+    "/api/graphic?book=kokugo&position=2050",
+    "/api/sound?book=kokugo&start=2050&end=4000",
 };
 
 TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
@@ -83,6 +83,13 @@ TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
       EXPECT_TRUE(response.status == 200 || response.status == 404 || response.status == 422 ||
                   response.status == 400)
           << damage.name << " " << target << ": " << response.status << " " << response.body;
+      // A body read as it is sent fails cleanly, or gives all its bytes.
+      if (response.reader) {
+        std::optional<std::string> bytes = whole_body(response);
+        if (bytes) {
+          EXPECT_EQ(bytes->size(), static_cast<size_t>(response.reader->size)) << damage.name << " " << target;
+        }
+      }
       if (response.content_type.rfind("application/json", 0) != 0) continue;
       json body = json::parse(response.body, nullptr, false);
       ASSERT_FALSE(body.is_discarded()) << damage.name << " " << target;
@@ -133,7 +140,7 @@ TEST(DamagedBook, TheHealthyBooksHitsComeBackWithTheOthersError) {
     EXPECT_EQ(shelf.readable_books(), missing ? 1u : 2u);
     json eiwa = get("/api/books", 200)["books"][1];
     if (missing) {
-      EXPECT_EQ(problems, std::vector<std::string>{"1-eiwa: the book cannot be read: " + missing_file});
+      EXPECT_EQ(problems, std::vector<std::string>{"eiwa: the book cannot be read: " + missing_file});
       EXPECT_EQ(eiwa["state"], "damaged");
       EXPECT_EQ(eiwa["error"], missing_file);
     } else {
@@ -144,14 +151,14 @@ TEST(DamagedBook, TheHealthyBooksHitsComeBackWithTheOthersError) {
     for (const std::string word : {"%E3%81%9F%E3%81%84", "a"}) {
       json found = get("/api/search?q=" + word, 200);
       ASSERT_EQ(found["errors"].size(), 1u) << found;
-      EXPECT_EQ(found["errors"][0]["book"], "1-eiwa");
+      EXPECT_EQ(found["errors"][0]["book"], "eiwa");
       EXPECT_GT(found["errors"][0]["number"].get<int>(), 0);
       if (missing) EXPECT_EQ(found["errors"][0]["error"], missing_file);
-      for (const json& hit : found["hits"]) EXPECT_EQ(hit["book"], "1-kokugo");
+      for (const json& hit : found["hits"]) EXPECT_EQ(hit["book"], "kokugo");
       if (word != "a") EXPECT_EQ(found["hits"].size(), 2u);
     }
-    EXPECT_FALSE(get("/api/search?q=%E3%81%9F%E3%81%84&books=1-kokugo", 200).contains("errors"));
-    json alone = get("/api/search?q=a&books=1-eiwa", 422);
+    EXPECT_FALSE(get("/api/search?q=%E3%81%9F%E3%81%84&books=kokugo", 200).contains("errors"));
+    json alone = get("/api/search?q=a&books=eiwa", 422);
     EXPECT_GT(alone["number"].get<int>(), 0);
   }
 }
@@ -162,10 +169,10 @@ TEST(DamagedBook, TheProgramNamesTheMissingFileAndCountsTheReadableBooks) {
   DiscWithABadBook disc(true);
   WebProcess web({"--listen", "127.0.0.1:0", disc.root.string()});
   std::string line = web.read_line();
-  EXPECT_EQ(line.rfind("Serving 1 books at http://127.0.0.1:", 0), 0u) << line;
+  EXPECT_EQ(line.rfind("Serving 1 book at http://127.0.0.1:", 0), 0u) << line;
   web.signal(SIGTERM);
   EXPECT_EQ(web.wait(), 0);
-  EXPECT_EQ(web.error_output(), "yomido-web: 1-eiwa: the book cannot be read: " + (disc.root / "EIWA" / "data" / "honmon").string() +
+  EXPECT_EQ(web.error_output(), "yomido-web: eiwa: the book cannot be read: " + (disc.root / "EIWA" / "data" / "honmon").string() +
                                     ": No such file or directory\n");
 }
 

@@ -54,3 +54,12 @@ mkdir -p "$picture_disc" "$work/picture-catalog"
 make_book picture "$picture_disc"
 cp "$work/picture/catalogs.txt" "$work/picture-catalog/catalogs.txt"
 make_catalogs "$work/picture-catalog" "$picture_disc"
+
+# The disc of the links book: references and keywords that begin with
+# narrow text, emphasis, a font, no-wrap, sub- and superscripts or a gaiji.
+links_disc="$here/links-disc"
+rm -rf "$links_disc"
+mkdir -p "$links_disc" "$work/links-catalog"
+make_book links "$links_disc"
+cp "$work/links/catalogs.txt" "$work/links-catalog/catalogs.txt"
+make_catalogs "$work/links-catalog" "$links_disc"
