@@ -49,6 +49,10 @@ struct Response {
 inline constexpr size_t max_word_bytes = 256;
 inline constexpr size_t max_limit = 1000;
 inline constexpr size_t max_offset = 100000;
+// The highest compound definition a search names.
+inline constexpr int64_t max_definition = 255;
+// The conditional search's index.
+inline constexpr int conditional_index = 0x80;
 // Longest sound served, in bytes.
 inline constexpr int32_t max_sound_bytes = 64 << 20;
 
@@ -63,6 +67,7 @@ class Api {
   Response books() const;
   Response search(const Request& request) const;
   Response entry(const Request& request) const;
+  Response previous(const Request& request) const;
   Response part(const Request& request, bool menu) const;
   Response gaiji(const Request& request) const;
   Response graphic(const Request& request) const;

@@ -51,6 +51,9 @@ struct BookInfo {
   std::string directory;  // the catalog's directory name
   Layout layout = Layout::epwing;
   std::vector<int> indexes;  // the IDs of the book's index directory
+  // The titles of its compound definitions (UTF-8, trailing blanks cut):
+  // search_compound(n) searches the one of title n, counted from 1.
+  std::vector<std::string> compound_titles;
   bool has_menu = false;
   bool has_copyright = false;
   std::vector<GaijiFont> fonts;
@@ -197,6 +200,13 @@ class Book {
   Entry entry(int32_t position);
   std::optional<Entry> menu();
   std::optional<Entry> copyright();
+  // Where the entry before the one a reading at `position` shows begins:
+  // the item starts of the text (each entry's `next`), walked from the
+  // nearest earlier entry that the word indexes name, or from the start of
+  // the text where they name none. nullopt for the first entry; a position
+  // outside the book is the error entry() gives. The indexes are read once
+  // per Book.
+  std::optional<int32_t> entry_before(int32_t position);
 
   // Gaiji: the bitmap of a code from the book's fonts, of the given height
   // (16 first; nullopt when the book has no such font or code).

@@ -174,6 +174,10 @@ struct Book::State {
     return *end;
   }
   std::optional<int32_t> end;
+  // The text positions the word indexes name, sorted, each once: read on
+  // the first step back.
+  std::optional<std::vector<int32_t>> indexed_positions;
+  std::optional<int32_t> entry_before_from(Book& book, int32_t from, int32_t position);
 };
 
 namespace {
@@ -446,6 +450,60 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
 std::optional<Entry> Book::menu() { return part(*state_, index::MENU); }
 std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT); }
 
+namespace {
+
+// Steps through the text's items: the most read while looking for the
+// entry before a position, and the most earlier index positions tried
+// before the start of the text is taken.
+constexpr size_t MOST_ITEMS_WALKED = 4096;
+constexpr int MOST_ANCHORS_TRIED = 8;
+
+}  // namespace
+
+// The entry before the one a reading at `position` shows, walking the
+// items' starts from `from`: nullopt when that entry is from's own.
+std::optional<int32_t> Book::State::entry_before_from(Book& book, int32_t from, int32_t position) {
+  // The items' starts from `from` up to the first after the position.
+  std::vector<int32_t> starts{from};
+  while (starts.back() <= position && starts.size() < MOST_ITEMS_WALKED) {
+    int32_t next = book.entry(starts.back()).next;
+    if (next <= starts.back()) return std::nullopt;  // the text says nothing more
+    starts.push_back(next);
+  }
+  if (starts.back() <= position) return std::nullopt;
+  size_t own = starts.size() - 2;  // the last item that starts at or before the position
+  // A reading that ends where the next item's own ends shows that item: the
+  // position is the margin code before its start.
+  int32_t next_end = book.entry(starts.back()).next;
+  if (next_end > starts.back() && book.entry(position).next == next_end) return starts[own];
+  if (own == 0) return std::nullopt;
+  return starts[own - 1];
+}
+
+std::optional<int32_t> Book::entry_before(int32_t position) {
+  State& s = *state_;
+  entry(position);  // a position outside the book is its error
+  if (!s.indexed_positions) {
+    std::vector<int32_t> positions;
+    for_each_index_entry([&positions](const IndexEntry& e) { positions.push_back(e.position); });
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    s.indexed_positions = std::move(positions);
+  }
+  // The walk starts at an entry before: the nearest the indexes name, and
+  // an earlier one where that is the position's own; else the text's start.
+  const std::vector<int32_t>& indexed = *s.indexed_positions;
+  auto below = std::lower_bound(indexed.begin(), indexed.end(), position);
+  for (int tried = 0; below != indexed.begin() && tried < MOST_ANCHORS_TRIED; ++tried) {
+    if (std::optional<int32_t> before = s.entry_before_from(*this, *--below, position)) return before;
+  }
+  s.open_book();
+  int32_t page = find_index(s.r, index::TEXT);
+  int32_t text_start = page > 0 ? (page - 1) * PAGE_SIZE : 0;
+  if (text_start > position) return std::nullopt;
+  return s.entry_before_from(*this, text_start, position);
+}
+
 void Book::load_gaiji_table(const std::string& path, bool full_width) {
   GaijiState& g = state_->r.gaiji;
   yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
@@ -546,11 +604,32 @@ Disc Disc::open_with_file_table(const std::string& drive_path, const std::string
   return disc;
 }
 
+namespace {
+
+// The titles of a book's compound definitions in UTF-8, trailing blanks
+// (single- and double-byte) cut.
+std::vector<std::string> compound_titles_utf8(Reader& r) {
+  std::vector<std::string> titles;
+  for (const std::string& sjis : compound_titles(r)) {
+    std::string title = sjis_to_utf8(sjis);
+    for (bool cut = true; cut;) {
+      cut = false;
+      if (!title.empty() && title.back() == ' ') title.pop_back(), cut = true;
+      if (title.size() >= 3 && title.compare(title.size() - 3, 3, "\u3000") == 0) title.resize(title.size() - 3), cut = true;
+    }
+    titles.push_back(std::move(title));
+  }
+  return titles;
+}
+
+}  // namespace
+
 void Disc::read_parts(size_t n, bool alone) {
   BookInfo& info = books_[n];
+  std::optional<Book> book;
   try {
-    Book book = this->book(static_cast<int>(n));
-    info.indexes = book_indexes(book.state_->r);
+    book = this->book(static_cast<int>(n));
+    info.indexes = book_indexes(book->state_->r);
   } catch (const Error& e) {
     if (alone) throw;
     info.damage = e.what();
@@ -559,6 +638,12 @@ void Disc::read_parts(size_t n, bool alone) {
   for (int id : info.indexes) {
     if (id == index::MENU) info.has_menu = true;
     if (id == index::COPYRIGHT) info.has_copyright = true;
+  }
+  if (std::find(info.indexes.begin(), info.indexes.end(), index::COMPOUND_DEFINITIONS) == info.indexes.end()) return;
+  try {
+    info.compound_titles = compound_titles_utf8(book->state_->r);
+  } catch (const Error&) {
+    // Definitions that cannot be read: the book is listed without them.
   }
 }
 

@@ -28,6 +28,11 @@ TEST_F(ApiTest, BooksListsEveryBookWithItsStableIdAndParts) {
   EXPECT_EQ(books[1]["title"], "テスト用英和辞典");
   EXPECT_EQ(books[1]["menu"], false);
   EXPECT_EQ(books[1]["copyright"], true);
+  // The search modes each book has: kokugo's conditional index; compound
+  // definitions neither book has.
+  EXPECT_EQ(books[0]["conditional"], true);
+  EXPECT_EQ(books[1]["conditional"], false);
+  EXPECT_EQ(books[0]["compound"], json::array());
 }
 
 // The hits of a search as the library gives them, one per entry.
@@ -68,6 +73,27 @@ TEST_F(ApiTest, SearchGivesTheLibrarysHitsOfEveryBookOncePerEntry) {
     }
     EXPECT_EQ(result["truncated"], false) << c.word;
   }
+}
+
+// The conditional search: the words split at blanks (also ideographic
+// ones), the entries each of them reaches, in the books that have the
+// index; the compound search in the books that have the definition.
+TEST_F(ApiTest, ConditionalAndCompoundSearchesAsTheLibraryGivesThem) {
+  struct Case {
+    const char* q;
+    std::vector<std::string> words;
+  } cases[] = {{"心", {"心"}}, {"心 思い", {"心", "思い"}}, {"心　思い", {"心", "思い"}}, {" 心  液体 ", {"心", "液体"}}};
+  for (const Case& c : cases) {
+    json hits = get_json("/api/search?mode=conditional&q=" + url_encode(c.q))["hits"];
+    std::vector<Hit> expected = library_book(0).search_conditional(c.words).hits;
+    ASSERT_EQ(hits.size(), expected.size()) << c.q;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(hits[i]["book"], "kokugo") << c.q;
+      EXPECT_EQ(hits[i]["position"], expected[i].position) << c.q;
+    }
+  }
+  EXPECT_EQ(get_json("/api/search?mode=conditional&q=" + url_encode("心"))["hits"].size(), 2u);
+  EXPECT_EQ(get_json("/api/search?mode=compound&definition=1&q=" + url_encode("心"))["hits"], json::array());
 }
 
 TEST_F(ApiTest, SearchHitsCarryPlainAndHtmlHeadings) {
@@ -160,16 +186,16 @@ TEST_F(ApiTest, EntryListsItsReferencesAndLinksThem) {
 // A reference whose text begins with narrow text reads whole, with its
 // target; a word typed as the heading shows it finds its entry.
 TEST_F(ApiTest, NarrowTextReferenceReadsWholeAndHeadingWordsFindTheirEntry) {
-  json book = get_json("/api/entry?book=1-eiwa&position=2120");
+  json book = get_json("/api/entry?book=eiwa&position=2120");
   EXPECT_EQ(book["text"], "book\n本、書物。\n→dictionary\n");
   EXPECT_EQ(book["references"], json::parse(R"([{"text": "dictionary", "position": 2194}])"));
   EXPECT_NE(book["html"].get<std::string>().find(
-                "<a class=\"reference\" href=\"/entry/1-eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
+                "<a class=\"reference\" href=\"/entry/eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
             std::string::npos);
-  json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=1-kokugo")["hits"];
+  json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=kokugo")["hits"];
   ASSERT_EQ(as_stored.size(), 1u);
   for (const char* word : {"CD-ROM", "cd-rom", "ＣＤ－ＲＯＭ"}) {
-    EXPECT_EQ(get_json("/api/search?q=" + url_encode(word) + "&books=1-kokugo")["hits"], as_stored) << word;
+    EXPECT_EQ(get_json("/api/search?q=" + url_encode(word) + "&books=kokugo")["hits"], as_stored) << word;
   }
 }
 
@@ -179,6 +205,23 @@ TEST_F(ApiTest, EntryInsideAnEntryIsReadFromThereAndNextLeadsOn) {
   EXPECT_EQ(next["text"].get<std::string>().rfind("たいさく【対策】", 0), 0u);
   Entry inside = library_book(0).entry(2052);
   EXPECT_EQ(get_json("/api/entry?book=kokugo&position=2052")["text"], plain_text(inside.nodes));
+}
+
+// The entry before is the library's, in the shape of an entry; its next
+// leads back to the entry it came from.
+TEST_F(ApiTest, PreviousGivesTheEntryBefore) {
+  Book book = library_book(0);
+  for (int32_t position : {2118, 2122, 2340, 2536}) {
+    json entry = get_json("/api/previous?book=kokugo&position=" + std::to_string(position));
+    std::optional<int32_t> before = book.entry_before(position);
+    ASSERT_TRUE(before) << position;
+    EXPECT_EQ(entry["position"], *before);
+    EXPECT_EQ(entry["text"], plain_text(book.entry(*before).nodes));
+    EXPECT_EQ(entry["next"], book.entry(*before).next);
+    // 次 from there shows the entry it came from.
+    json back = get_json("/api/entry?book=kokugo&position=" + std::to_string(entry["next"].get<int>()));
+    EXPECT_EQ(back["text"], get_json("/api/entry?book=kokugo&position=" + std::to_string(position))["text"]);
+  }
 }
 
 TEST_F(ApiTest, MenuAndCopyrightHaveTheEntryShape) {
@@ -241,8 +284,15 @@ TEST_F(ApiTest, PageAndItsFilesAreServed) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<script src=\"/page.js\">"), std::string::npos);
-  // An entry's address is the page itself.
+  // An entry's address is the page itself; an address of a book not served
+  // or of no entry is the page too, with 404, which says so in its words.
   EXPECT_EQ(get("/entry/kokugo/2118").body, page.body);
+  for (const char* address : {"/entry/9-none/2050", "/entry/kokugo", "/entry/kokugo/x", "/entry/kokugo/2147483648"}) {
+    Response response = get(address);
+    EXPECT_EQ(response.status, 404) << address;
+    EXPECT_EQ(response.content_type, "text/html; charset=utf-8") << address;
+    EXPECT_EQ(response.body, page.body) << address;
+  }
   EXPECT_EQ(get("/page.js").content_type, "text/javascript; charset=utf-8");
   EXPECT_EQ(get("/page.css").content_type, "text/css; charset=utf-8");
   // Nothing from outside the server: no absolute URL in the page's files.
@@ -279,6 +329,11 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/search?q=a%00b", 400},        // would search for "a"
       {"/api/search?q=a%0Ab", 400},
       {"/api/search?q=a&books=9-none", 404},
+      {"/api/search?q=a&mode=compound", 400},
+      {"/api/search?q=a&mode=compound&definition=0", 400},
+      {"/api/search?q=a&mode=compound&definition=256", 400},
+      {"/api/search?q=a&definition=1", 400},
+      {"/api/search?q=%20%E3%80%80&mode=conditional", 400},
       {"/api/entry?book=kokugo", 400},
       {"/api/entry?position=2050", 400},
       {"/api/entry?book=kokugo&position=0x802", 400},
@@ -303,9 +358,10 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/nothing", 404},
       {"/catalogs", 404},
       {"/../catalogs", 404},
-      {"/entry/kokugo", 404},
-      {"/entry/9-none/2050", 404},
-      {"/entry/kokugo/x", 400},
+      {"/api/previous?book=kokugo", 400},
+      {"/api/previous?book=9-none&position=2050", 404},
+      {"/api/previous?book=kokugo&position=2050", 404},  // the first entry
+      {"/api/previous?book=kokugo&position=99999999", 404},
       {"/api/books", 405, "POST"},
       {"/", 405, "DELETE"},
   };
