@@ -19,6 +19,7 @@
 #include "reader/book/book_state.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "fuzz/scratch_folder.h"
 
@@ -196,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Layout::heibonsha: write_heibonsha(data, size); break;
   }
   set_console_code(run.code);
-  Reader r;
+  ConsoleReader r;
   r.settings.debug_flags = run.flags;
   for (const std::string& command : commands(run.layout, group)) {
     do_command(r, command);

@@ -412,7 +412,7 @@ auto at_position(Read read) {
   try {
     return read();
   } catch (const Error& error) {
-    if (error.number() == 0) throw Refusal{404, error.what()};
+    if (error.code() == ErrorCode::outside_book) throw Refusal{404, error.what()};
     throw;
   }
 }

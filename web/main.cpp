@@ -18,10 +18,9 @@
 #include "web/api.h"
 #include "web/server.h"
 #include "web/shelf.h"
+#include "yomido/yomido.h"
 
 namespace {
-
-constexpr const char* version = "0.1.0";
 
 void print_usage(std::ostream& out) {
   out << "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [DRIVE ...]\n"
@@ -71,7 +70,7 @@ Options parse_options(const std::vector<std::string>& args, bool& done) {
       done = true;
       return options;
     } else if (arg == "--version") {
-      std::cout << "yomido-web " << version << "\n";
+      std::cout << "yomido-web " << yomido::version() << "\n";
       done = true;
       return options;
     } else if (!option_value("--listen", args, i, options.listen) &&

@@ -163,8 +163,8 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
   };
   for (const auto& c : cases) {
     TempDir stage;
-    // -o build: install what the test's build holds, without rebuilding it.
-    std::vector<std::string> args = {"-s", "--no-print-directory", "-o", "build", "-C",
+    // -o build-only: install what the test's build holds, without rebuilding it.
+    std::vector<std::string> args = {"-s", "--no-print-directory", "-o", "build-only", "-C",
                                      source_dir(), "install", "BUILD=" + build_dir(),
                                      "DESTDIR=" + stage.path()};
     args.insert(args.end(), c.prefix_arg.begin(), c.prefix_arg.end());
@@ -215,7 +215,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
 TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
   TempDir prefix;
   RunResult r = run({.program = system_program("make"),
-                     .args = {"-s", "--no-print-directory", "-o", "build", "-C", source_dir(), "install",
+                     .args = {"-s", "--no-print-directory", "-o", "build-only", "-C", source_dir(), "install",
                               "BUILD=" + build_dir(), "PREFIX=" + prefix.path()},
                      .env = base_env()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -227,7 +227,7 @@ TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
   env["PKG_CONFIG_PATH"] = prefix.path() + "/lib/pkgconfig";
   std::string program = prefix.path() + "/lookup";
   r = run({.program = system_program("sh"),
-           .args = {"-c", "c++ " YOMIDO_EXAMPLE_FLAGS " \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
+           .args = {"-c", "c++ -std=c++20 " YOMIDO_EXAMPLE_FLAGS " \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
                     source_dir() + "/examples/lookup.cpp", program},
            .env = env});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
