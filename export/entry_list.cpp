@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "yomido/present.h"
+
 namespace yomido::exporter {
 namespace {
 
@@ -35,9 +37,118 @@ EntryList list_index_entries(Book& book, const IndexProblem& problem) {
         std::snprintf(where, sizeof where, "index 0x%02X, page %ld: ", static_cast<unsigned>(index),
                       static_cast<long>(page));
         problem(where + std::string(e.what()));
+      },
+      [&](const IndexEntry& e) {
+        ++list.unusable_records;
+        char where[32];
+        std::snprintf(where, sizeof where, "index 0x%02X: ", static_cast<unsigned>(e.index));
+        problem(std::string(where) + "the entry of \"" + e.key + "\" at position " + std::to_string(e.position) + ", heading " +
+                std::to_string(e.heading_position) + ", is outside the book");
       });
   list.finish();
   return list;
+}
+
+bool ListedEntry::is_missing(int32_t media_position) const {
+  return std::find(missing_media.begin(), missing_media.end(), media_position) != missing_media.end();
+}
+
+void EntryLosses::add(const EntryLosses& more) {
+  unreadable += more.unreadable;
+  empty += more.empty;
+  no_character += more.no_character;
+  graphics += more.graphics;
+  sounds += more.sounds;
+  messages.insert(messages.end(), more.messages.begin(), more.messages.end());
+}
+
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD: the library's code of no character
+
+bool is_media(Node::Kind kind) { return kind == Node::Kind::color_graphic_start || kind == Node::Kind::sound_start; }
+
+// Text, a gaiji or a picture: anything but blanks, line ends and spans.
+bool has_content(const std::vector<Node>& nodes) {
+  for (const Node& node : nodes) {
+    if (node.kind == Node::Kind::gaiji || node.kind == Node::Kind::figure || is_media(node.kind)) return true;
+    if (node.kind != Node::Kind::text) continue;
+    for (size_t i = 0; i < node.text.size(); ++i) {
+      if (node.text[i] == ' ') continue;
+      if (node.text.compare(i, 3, "\xE3\x80\x80") == 0) {  // U+3000, the full-width blank
+        i += 2;
+        continue;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EntryReader::has_glyph(uint16_t code, bool full_width) {
+  auto [place, added] = glyphs_.try_emplace({full_width, code}, false);
+  if (!added) return place->second;
+  for (const GaijiFont& font : book_.info().fonts) {
+    try {
+      if (book_.gaiji_bitmap(code, font.full_width, font.height)) {
+        place->second = true;
+        break;
+      }
+    } catch (const Error&) {
+      // A font that cannot be read holds no glyph.
+    }
+  }
+  return place->second;
+}
+
+bool EntryReader::media_readable(const Node& start) {
+  try {
+    return start.kind == Node::Kind::sound_start ? book_.sound(start.position, start.end).has_value()
+                                                 : book_.color_graphic(start.position).has_value();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses) {
+  const std::string where = "entry at position " + std::to_string(listed.position) + ": ";
+  Entry entry;
+  try {
+    entry = book_.entry(listed.position);
+  } catch (const Error& e) {
+    ++losses.unreadable;
+    losses.messages.push_back(where + e.what() + " (skipped)");
+    return std::nullopt;
+  }
+  if (!has_content(entry.nodes)) {
+    ++losses.empty;
+    losses.messages.push_back(where + "the entry has no text (skipped)");
+    return std::nullopt;
+  }
+  listed.heading = heading_text(entry.nodes);
+  listed.missing_media.clear();
+  size_t codes = 0;
+  for (const Node& node : entry.nodes) {
+    if (node.kind == Node::Kind::text) {
+      for (size_t at = node.text.find(REPLACEMENT); at != std::string::npos; at = node.text.find(REPLACEMENT, at + 3)) ++codes;
+    } else if (node.kind == Node::Kind::gaiji && !node.mapped && !has_glyph(node.code, node.full_width)) {
+      ++codes;
+    } else if (is_media(node.kind) && !listed.is_missing(node.position) && !media_readable(node)) {
+      listed.missing_media.push_back(node.position);
+      bool sound = node.kind == Node::Kind::sound_start;
+      ++(sound ? losses.sounds : losses.graphics);
+      losses.messages.push_back(where + (sound ? "the sound at " : "the graphic at ") + std::to_string(node.position) +
+                                " cannot be read (left out)");
+    }
+  }
+  if (codes > 0) {
+    ++losses.no_character;
+    losses.messages.push_back(where + std::to_string(codes) + (codes == 1 ? " code is" : " codes are") +
+                              " no character");
+  }
+  return entry;
 }
 
 std::string_view EntryList::key(Record r) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ struct ListedEntry {
   int32_t position = 0;          // the entry's text position
   std::string heading;           // the heading's text, UTF-8, once the entry is read
   std::vector<std::string> keys; // index words that reach it, as written, each once
+  // The positions of the entry's colour graphics and sounds whose data
+  // cannot be read, once the entry is read.
+  std::vector<int32_t> missing_media;
+  bool is_missing(int32_t media_position) const;
 };
 
 // The entries in book order, kept compact (keys in blocks of text, each
@@ -39,6 +44,7 @@ class EntryList {
   void finish();
 
   size_t unreadable_pages = 0;  // index pages that could not be read
+  size_t unusable_records = 0;  // index entries that point outside the book
 
  private:
   // A record: the position in the high half (its sign bit turned, so that
@@ -54,14 +60,49 @@ class EntryList {
   std::vector<uint32_t> starts_;  // the first record of each position
 };
 
-// Called with a message for each index page that cannot be read.
+// Called with a message for each index page that cannot be read and each
+// index entry that points outside the book.
 using IndexProblem = std::function<void(const std::string& message)>;
 
 // True when the book has a prefix or suffix word index.
 bool has_word_index(const BookInfo& info);
 
 // Every entry reached from the prefix and suffix word indexes (kana, main
-// and Latin). Pages that fail to read are reported and left out.
+// and Latin). Pages that fail to read and entries outside the book are
+// reported and left out.
 EntryList list_index_entries(Book& book, const IndexProblem& problem);
+
+// What was lost of the entries read: each loss counted, and told in a
+// message, in book order.
+struct EntryLosses {
+  size_t unreadable = 0;    // entries whose text could not be read (skipped)
+  size_t empty = 0;         // entries without any text (skipped)
+  size_t no_character = 0;  // entries holding codes of no character (written)
+  size_t graphics = 0;      // colour graphics whose data cannot be read
+  size_t sounds = 0;        // sounds whose data cannot be read
+  std::vector<std::string> messages;
+  size_t skipped() const { return unreadable + empty; }
+  void add(const EntryLosses& more);
+  void clear() { *this = {}; }
+};
+
+// Reads the entries of a list from one book and checks what it reads: an
+// entry without text is skipped; a code that is neither a JIS character
+// nor a gaiji of the book's fonts or maps, and media whose data cannot be
+// read, are counted. Each thread has a reader of its own.
+class EntryReader {
+ public:
+  explicit EntryReader(Book& book) : book_(book) {}
+  // The entry of `listed`, its heading and missing media set in `listed`;
+  // nullopt when it is skipped. Losses go to `losses`.
+  std::optional<Entry> read(ListedEntry& listed, EntryLosses& losses);
+
+ private:
+  bool has_glyph(uint16_t code, bool full_width);
+  bool media_readable(const Node& start);
+
+  Book& book_;
+  std::map<std::pair<bool, uint16_t>, bool> glyphs_;  // by width and code
+};
 
 }  // namespace yomido::exporter

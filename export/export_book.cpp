@@ -42,12 +42,54 @@ std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string skipped_line(size_t entries, size_t pages) {
-  std::string line = "skipped ";
-  if (entries) line += plural(entries, "damaged entry", "damaged entries");
-  if (entries && pages) line += " and ";
-  if (pages) line += plural(pages, "unreadable index page", "unreadable index pages");
+// "a, b and c".
+std::string listed(const std::vector<std::string>& parts) {
+  std::string line;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) line += i + 1 == parts.size() ? " and " : ", ";
+    line += parts[i];
+  }
   return line;
+}
+
+// The last line: every loss of the export, counted; empty when none.
+std::string losses_line(const EntryLosses& losses, const EntryList& list) {
+  std::vector<std::string> skipped;
+  if (losses.unreadable) skipped.push_back(plural(losses.unreadable, "damaged entry", "damaged entries"));
+  if (losses.empty) skipped.push_back(plural(losses.empty, "empty entry", "empty entries"));
+  if (list.unusable_records) {
+    skipped.push_back(plural(list.unusable_records, "unusable index record", "unusable index records"));
+  }
+  if (list.unreadable_pages) {
+    skipped.push_back(plural(list.unreadable_pages, "unreadable index page", "unreadable index pages"));
+  }
+  std::vector<std::string> lost;
+  if (losses.graphics) lost.push_back(plural(losses.graphics, "graphic", "graphics"));
+  if (losses.sounds) lost.push_back(plural(losses.sounds, "sound", "sounds"));
+  std::vector<std::string> parts;
+  if (!skipped.empty()) parts.push_back("skipped " + listed(skipped));
+  if (!lost.empty()) parts.push_back(listed(lost) + " could not be read");
+  if (losses.no_character) {
+    parts.push_back(plural(losses.no_character, "entry holds", "entries hold") + " codes of no character");
+  }
+  std::string line;
+  for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
+  return line;
+}
+
+// What the messages call a book: its title, else its directory, else its
+// number (a damaged catalog may give an empty title).
+std::string book_name(const BookInfo& info) {
+  if (!info.title.empty()) return info.title;
+  if (!info.directory.empty()) return info.directory;
+  return "book " + std::to_string(info.number);
+}
+
+// Tells the messages of `these` and adds their counts to `losses`.
+void tell(Messages& messages, EntryLosses& these, EntryLosses& losses) {
+  for (const std::string& message : these.messages) messages.say(message);
+  these.messages.clear();
+  losses.add(these);
 }
 
 Disc open_disc(const Options& options) {
@@ -101,31 +143,33 @@ std::unique_ptr<FormatWriter> make_writer(const Options& options, const std::str
   return nullptr;
 }
 
-// The entries one by one through the writer. Returns how many were skipped.
-size_t write_entries(Book& book, const EntryList& list, FormatWriter& writer,
-                     Messages& messages, Progress& progress) {
-  size_t skipped = 0;
+// The entries one by one through the writer; what was lost is told and
+// added to `losses`.
+void write_entries(Book& book, const EntryList& list, FormatWriter& writer, Messages& messages, Progress& progress,
+                   EntryLosses& losses) {
+  EntryReader reader(book);
+  EntryLosses these;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
-    try {
-      Entry entry = book.entry(listed.position);
-      listed.heading = heading_text(entry.nodes);
-      writer.entry(listed, entry);
-    } catch (const Error& e) {
-      ++skipped;
-      messages.say("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
+    these.clear();
+    if (std::optional<Entry> entry = reader.read(listed, these)) {
+      try {
+        writer.entry(listed, *entry);
+      } catch (const Error& e) {
+        ++these.unreadable;
+        these.messages.push_back("entry at position " + std::to_string(listed.position) + ": " + e.what() + " (skipped)");
+      }
     }
+    tell(messages, these, losses);
     progress.advance();
   }
-  return skipped;
 }
 
 // The same for a writer that formats its entries apart: formatted by
 // threads each with a book of its own (with the gaiji map the first one
 // chose, whose problems were told already), written in order here.
-size_t write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
-                               FormatWriter& writer, Messages& messages,
-                               Progress& progress) {
+void write_formatted_entries(Book& book, const Disc& disc, const Options& options, const EntryList& list,
+                             FormatWriter& writer, Messages& messages, Progress& progress, EntryLosses& losses) {
   std::vector<Book> more;
   for (size_t i = 1; i < formatting_threads(); ++i) {
     more.push_back(disc.book(book.info().number));
@@ -135,28 +179,24 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
   formattings.push_back({&book, writer.formatter()});
   for (Book& b : more) formattings.push_back({&b, writer.formatter()});
   FormattedChunks chunks(std::move(formattings), list);
-  size_t skipped = 0;
   for (FormattedChunk chunk; chunks.next(chunk);) {
-    for (const auto& [position, why] : chunk.skipped) {
-      messages.say("entry at position " + std::to_string(position) + ": " + why + " (skipped)");
-    }
-    skipped += chunk.skipped.size();
+    tell(messages, chunk.losses, losses);
     writer.write_formatted(chunk.text);
     for (size_t i = 0; i < chunk.entries; ++i) progress.advance();
   }
-  return skipped;
 }
 
 // One book of the disc; `name` names its StarDict files.
 void export_one(const Disc& disc, int number, const std::string& name, const Options& options, FILE* out,
                 Messages& messages, FILE* err) {
   Book book = disc.book(number);
-  if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
+  const std::string title = book_name(book.info());
+  if (!book.info().damage.empty()) throw Failure(title + ": " + book.info().damage);
+  if (!has_word_index(book.info())) throw Failure(title + ": the book has no word index");
   use_gaiji_map(book, options.gaiji_map, messages);
   EntryList list = list_index_entries(book, [&](const std::string& message) { messages.say(message + " (skipped)"); });
-  if (list.empty() && list.unreadable_pages > 0) {
-    throw Failure(book.info().title + ": no index of the book could be read");
-  }
+  if (list.empty() && list.unusable_records > 0) throw Failure(title + ": no entry of the book could be read");
+  if (list.empty() && list.unreadable_pages > 0) throw Failure(title + ": no index of the book could be read");
 
   std::string path = output_path(options, book.info());
   std::optional<OutputFile> file;
@@ -167,15 +207,18 @@ void export_one(const Disc& disc, int number, const std::string& name, const Opt
   Progress progress(err, list.size());
   messages.watch(&progress);
   writer->begin(book.info(), list);
-  size_t skipped = writer->formatter()
-                       ? write_formatted_entries(book, disc, options, list, *writer, messages, progress)
-                       : write_entries(book, list, *writer, messages, progress);
-  if (skipped > 0 && skipped == list.size()) throw Failure(book.info().title + ": no entry of the book could be read");
+  EntryLosses losses;
+  if (writer->formatter()) {
+    write_formatted_entries(book, disc, options, list, *writer, messages, progress, losses);
+  } else {
+    write_entries(book, list, *writer, messages, progress, losses);
+  }
+  if (losses.skipped() > 0 && losses.skipped() == list.size()) throw Failure(title + ": no entry of the book could be read");
   writer->finish();
   if (file) file->commit();
   progress.finish();
   messages.watch(nullptr);
-  if (skipped || list.unreadable_pages) messages.say(skipped_line(skipped, list.unreadable_pages));
+  if (std::string line = losses_line(losses, list); !line.empty()) messages.say(line);
 }
 
 // The books' StarDict names, told apart by -2, -3 ... where they clash.
@@ -193,7 +236,9 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   Disc disc = open_disc(options);
   std::vector<std::string> names = stardict_names(disc);
   if (options.format != Format::stardict || options.book_given) {
-    export_one(disc, options.book, names[static_cast<size_t>(options.book)], options, out, messages, err);
+    // A book the disc does not have is refused by disc.book.
+    size_t n = static_cast<size_t>(options.book);
+    export_one(disc, options.book, n < names.size() ? names[n] : "", options, out, messages, err);
     return 0;
   }
   // Every book: one that cannot be written is told, and the others go on.

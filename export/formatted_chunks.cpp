@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/processors.h"
-#include "yomido/present.h"
 
 namespace yomido::exporter {
 
@@ -19,6 +18,7 @@ FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const
                                  size_t chunk_entries)
     : formattings_(std::move(formattings)), list_(list), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
       chunks_((list.size() + chunk_entries_ - 1) / chunk_entries_) {
+  for (EntryFormatting& f : formattings_) f.reader = std::make_unique<EntryReader>(*f.book);
   if (formattings_.size() < 2) return;
   slots_.resize(window());
   filled_.assign(window(), false);
@@ -47,17 +47,13 @@ void FormattedChunks::stop_workers() {
 
 void FormattedChunks::make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const {
   out.text.clear();
-  out.skipped.clear();
+  out.losses.clear();
   size_t begin = chunk * chunk_entries_, end = std::min(list_.size(), begin + chunk_entries_);
   out.entries = end - begin;
   for (size_t i = begin; i < end; ++i) {
     ListedEntry listed = list_.at(i);
-    try {
-      Entry entry = formatting.book->entry(listed.position);
-      listed.heading = heading_text(entry.nodes);
-      formatting.formatter->format(listed, entry, out.text);
-    } catch (const Error& e) {
-      out.skipped.emplace_back(listed.position, e.what());
+    if (std::optional<Entry> entry = formatting.reader->read(listed, out.losses)) {
+      formatting.formatter->format(listed, *entry, out.text);
     }
   }
 }

@@ -24,13 +24,15 @@ namespace yomido::exporter {
 struct FormattedChunk {
   std::string text;    // the formatted entries, in their order
   size_t entries = 0;  // how many entries the chunk covers, skipped ones too
-  std::vector<std::pair<int32_t, std::string>> skipped;  // position and why, in order
+  EntryLosses losses;  // what was lost of them, in order
 };
 
-// A book and a formatter, for one thread.
+// A book and a formatter, for one thread; the reader of the book's entries
+// is made with the chunks.
 struct EntryFormatting {
   Book* book;
   std::unique_ptr<EntryFormatter> formatter;
+  std::unique_ptr<EntryReader> reader;
 };
 
 class FormattedChunks {

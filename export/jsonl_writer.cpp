@@ -44,8 +44,9 @@ void append_references(std::string& out, const std::vector<Reference>& reference
   out += ']';
 }
 
-// The colour graphics and the sounds of the entry, in their order.
-void append_media(std::string& out, const std::vector<Node>& nodes) {
+// The colour graphics and the sounds of the entry, in their order; those
+// whose data cannot be read marked "missing".
+void append_media(std::string& out, const std::vector<Node>& nodes, const ListedEntry& listed) {
   for (Node::Kind kind : {Node::Kind::color_graphic_start, Node::Kind::sound_start}) {
     append_json_key(out, kind == Node::Kind::sound_start ? "sounds" : "graphics");
     out += '[';
@@ -60,6 +61,10 @@ void append_media(std::string& out, const std::vector<Node>& nodes) {
         append_number_field(out, "end", node.end);
       } else {
         append_number_field(out, "position", node.position);
+      }
+      if (listed.is_missing(node.position)) {
+        append_json_key(out, "missing");
+        out += "true";
       }
       out += '}';
     }
@@ -95,7 +100,7 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   append_html(scratch.text, entry.nodes);
   append_json_string(out, scratch.text);
   append_references(out, scratch.references);
-  append_media(out, entry.nodes);
+  append_media(out, entry.nodes, listed);
   out += '}';
 }
 

@@ -191,7 +191,10 @@ void YomitanWriter::entry(const ListedEntry& listed, const Entry& entry) {
   std::vector<Term> terms = entry_terms(listed);
   if (terms.empty()) return;
   ContentSources sources{[this](const Node& n) { return gaiji_image(n); },
-                         [this](const Node& n) { return graphic_image(n); },
+                         [this, &listed](const Node& n) {
+                           // Data that cannot be read is left out, counted where the entry was read.
+                           return listed.is_missing(n.position) ? std::nullopt : graphic_image(n);
+                         },
                          [this](int32_t p, const std::string& t) { return link_target(p, t); }};
   json glossary = json::array({{{"type", "structured-content"}, {"content", structured_content(entry.nodes, sources)}}});
   ++sequence_;

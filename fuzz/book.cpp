@@ -1,6 +1,6 @@
 // A whole book from the fuzzer: catalog, directory, index pages, text and
 // gaiji areas are all the input's bytes after the first. The first byte
-// chooses one of the runs below: a layout (one file named by -N; the book
+// chooses a group of commands and one of the runs below: a layout (one file named by -N; the book
 // spread over three files of a loaded file-definition table; the Heibonsha
 // disc with its built-in table) and the flags of an error, stop and output
 // mode. Each run is a fresh Reader under a fixed set of commands.
@@ -21,6 +21,7 @@
 #include "reader/commands/do_command.h"
 #include "reader/commands/console_errors.h"
 #include "reader/state.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -47,32 +48,32 @@ void write_piece(const std::string& path, const uint8_t* data, size_t size, size
 
 enum class Layout { single, table, heibonsha };
 
-// The commands after the book is set up: every kind of command, each
-// search mode, and positions and pages that the book's parts point near.
-const std::vector<std::string>& body() {
-  static const std::vector<std::string> list = {
-      // Parts, listings and positions.
-      "-V", "-M", "-U", "0x800", "2050", "-P2", "-P3", "-A",
-      // Prefix searches with the automatic index: kana, kanji, Latin.
-      "-L3", utf8_to_sjis("かな"), utf8_to_sjis("漢字"), "ab", utf8_to_sjis("ア[2422]"),
-      // Suffix, conditional, thesaurus, compound searches.
-      "-R", utf8_to_sjis("かな"), "-J", utf8_to_sjis("漢字"), "-I", "1", utf8_to_sjis("か"),
-      "-X1", utf8_to_sjis("かな"), "-X2", "abc", "-X0",
-      // Explicit indexes.
-      "-K0x91", utf8_to_sjis("か"), "-K0x90", utf8_to_sjis("ア[2422]"), "-K0x71", utf8_to_sjis("ん"),
-      "-K0x80", utf8_to_sjis("あ"), "-K0xA1", "z",
-      // English mode: prefix, suffix, explicit.
-      "-E", "-K", "abc", "-R", "abc", "-K0x92", "A", "-E0", "-K", "-A",
+// The commands after the book is set up, in four groups: the input's
+// first byte chooses one, so that each input reads a quarter of what they
+// all read. Together they hold every kind of command, each search mode,
+// and positions and pages that the book's parts point near.
+constexpr size_t GROUPS = 4;
+const std::vector<std::string>& body(size_t group) {
+  static const std::vector<std::string> groups[GROUPS] = {
+      // Parts and listings.
+      {"-V", "-M", "-U", "-P2", "-P3", "-A"},
+      // Positions; the raw copy and the line width.
+      {"0x800", "2050", "-Y100", "0x800", "-Y0", "-W20", "0x800", "-W0"},
+      // Prefix searches with the automatic index (kana, kanji, Latin);
+      // suffix, conditional, thesaurus, compound searches; the key length;
+      // explicit indexes; English mode: prefix, suffix, explicit.
+      {"-L3", utf8_to_sjis("かな"), utf8_to_sjis("漢字"), "ab", utf8_to_sjis("ア[2422]"), "-R", utf8_to_sjis("かな"),
+       "-J", utf8_to_sjis("漢字"), "-I", "1", utf8_to_sjis("か"), "-X1", utf8_to_sjis("かな"), "-X2", "abc", "-X0",
+       "-Z1", utf8_to_sjis("かな"), "-Z0", "-L1", "-K0x91", utf8_to_sjis("か"), "-K0x90", utf8_to_sjis("ア[2422]"),
+       "-K0x71", utf8_to_sjis("ん"), "-K0x80", utf8_to_sjis("あ"), "-K0xA1", "z", "-E", "-K", "abc", "-R", "abc",
+       "-K0x92", "A", "-E0", "-K", "-A"},
       // Diagnostics and the gaiji bitmap dumps.
-      "-T", "-T0x91", "-T1", "-Q", "-Q0x80", "-Q0x90", "-Q0xA0", "-#", "-#0xF2", "-#0xF3",
-      "-$" + single_drive + "book",
-      // The raw copy, the line width, the key length, the lines.
-      "-Y100", "0x800", "-Y0", "-W20", "0x800", "-Z1", utf8_to_sjis("かな"), "-Z0", "-L1", "-W0",
+      {"-T", "-T0x91", "-T1", "-Q", "-Q0x80", "-Q0x90", "-Q0xA0", "-#", "-#0xF2", "-#0xF3", "-$" + single_drive + "font"},
   };
-  return list;
+  return groups[group];
 }
 
-std::vector<std::string> commands(Layout layout) {
+std::vector<std::string> commands(Layout layout, size_t group) {
   std::vector<std::string> list;
   switch (layout) {
     case Layout::single:
@@ -89,7 +90,7 @@ std::vector<std::string> commands(Layout layout) {
   }
   list.push_back("-G" + root + "full.dmp");
   list.push_back("-H" + root + "half.dmp");
-  const std::vector<std::string>& rest = body();
+  const std::vector<std::string>& rest = body(group);
   list.insert(list.end(), rest.begin(), rest.end());
   return list;
 }
@@ -124,12 +125,39 @@ const Run runs[] = {
 };
 static_assert(sizeof runs / sizeof runs[0] == 16);
 
+void write_single(const uint8_t* data, size_t size) {
+  write_file(single_drive + "book", data, size);
+  // The catalog: as many bytes as two EPWING records take (a header and 164
+  // bytes a book), for -B0 and -B1; a catalog of hundreds would be walked
+  // for every book chosen.
+  constexpr size_t CATALOG_BYTES = 16 + 2 * 164;
+  write_file(single_drive + "catalogs", data, std::min(size, CATALOG_BYTES));
+}
+
+void write_table(const uint8_t* data, size_t size) {
+  write_piece(table_drive + "t0", data, size, 0, 2048);
+  write_piece(table_drive + "t1", data, size, 2048, 3 * 2048);
+  write_piece(table_drive + "t2", data, size, 3 * 2048, size);
+}
+
+void write_heibonsha(const uint8_t* data, size_t size) {
+  write_file(heibonsha_drive + "catalog/catalog1", data, size);
+  // Every file of the Heibonsha disc is there, with the blocks of the input
+  // that its entry covers (most are empty), as the disc's files are: a file
+  // that cannot be opened costs a directory search at every read, which
+  // the file-table target tries enough.
+  static const std::vector<FileEntry> heibonsha_files = BookState().builtin_table;
+  for (size_t i = 0; i < heibonsha_files.size(); ++i) {
+    size_t from = static_cast<size_t>(heibonsha_files[i].start) * 2048;
+    size_t to = i + 1 < heibonsha_files.size() ? static_cast<size_t>(heibonsha_files[i + 1].start) * 2048 : size;
+    write_piece(heibonsha_drive + heibonsha_files[i].name, data, size, from, std::max(from, to));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-book-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  root = std::string(pattern) + "/";
+  root = yomido::fuzz::scratch_folder("book");
   single_drive = root + "single/";
   table_drive = root + "table/";
   heibonsha_drive = root + "heibonsha/";
@@ -153,29 +181,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // The low four bits choose the run, the next two the group of commands.
   const Run& run = runs[data[0] % (sizeof runs / sizeof runs[0])];
+  const size_t group = (data[0] >> 4) % GROUPS;
   ++data;
   --size;
-  write_file(single_drive + "book", data, size);
-  write_file(single_drive + "catalogs", data, size);
-  write_piece(table_drive + "t0", data, size, 0, 2048);
-  write_piece(table_drive + "t1", data, size, 2048, 3 * 2048);
-  write_piece(table_drive + "t2", data, size, 3 * 2048, size);
-  write_file(heibonsha_drive + "catalog/catalog1", data, size);
-  // Every file of the Heibonsha disc is there, with the blocks of the input
-  // that its entry covers (most are empty), as the disc's files are: a file
-  // that cannot be opened costs a directory search at every read, which
-  // the file-table target tries enough.
-  static const std::vector<FileEntry> heibonsha_files = BookState().builtin_table;
-  for (size_t i = 0; i < heibonsha_files.size(); ++i) {
-    size_t from = static_cast<size_t>(heibonsha_files[i].start) * 2048;
-    size_t to = i + 1 < heibonsha_files.size() ? static_cast<size_t>(heibonsha_files[i + 1].start) * 2048 : size;
-    write_piece(heibonsha_drive + heibonsha_files[i].name, data, size, from, std::max(from, to));
+  // Only the files of the run's layout are written, and the font file that
+  // -$ dumps: the input's first two pages, a header and 64 bitmaps of 16
+  // dots (a dump of the whole input costs more than all the rest). A write
+  // costs more than many of the commands.
+  write_piece(single_drive + "font", data, size, 0, 2 * 2048);
+  switch (run.layout) {
+    case Layout::single: write_single(data, size); break;
+    case Layout::table: write_table(data, size); break;
+    case Layout::heibonsha: write_heibonsha(data, size); break;
   }
   set_console_code(run.code);
   ConsoleReader r;
   r.settings.debug_flags = run.flags;
-  for (const std::string& command : commands(run.layout)) {
+  for (const std::string& command : commands(run.layout, group)) {
     do_command(r, command);
     std::clearerr(stdin);
   }

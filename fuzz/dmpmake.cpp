@@ -16,6 +16,7 @@
 #include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tools/dmpmake/dmpmake.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ std::string list_path, table_path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-dmpmake-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  list_path = std::string(pattern) + "/list.txt";
-  table_path = std::string(pattern) + "/list.DMP";
+  const std::string folder = yomido::fuzz::scratch_folder("dmpmake");
+  list_path = folder + "list.txt";
+  table_path = folder + "list.DMP";
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return 0;
 }

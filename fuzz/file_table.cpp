@@ -17,6 +17,7 @@
 #include "reader/core/errors.h"
 #include "reader/commands/console_errors.h"
 #include "reader/state.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -80,10 +81,9 @@ void read_around(yomido::Reader& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-table-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  drive = std::string(pattern) + "/drive/";
-  table_path = std::string(pattern) + "/table";
+  const std::string folder = yomido::fuzz::scratch_folder("table");
+  drive = folder + "drive/";
+  table_path = folder + "table";
   mkdir(drive.c_str(), 0700);
   write_book();
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();

@@ -14,6 +14,7 @@
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/commands/console_errors.h"
 #include "reader/state.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -37,9 +38,8 @@ std::vector<uint16_t> codes_of(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-gaiji-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  table_path = std::string(pattern) + "/table.dmp";
+  const std::string folder = yomido::fuzz::scratch_folder("gaiji");
+  table_path = folder + "table.dmp";
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return 0;
 }

@@ -1,8 +1,9 @@
 // The library's entry points on a book from the fuzzer: the input is the
-// book's main file and, again, its disc's catalog. Every search mode, the
-// entries its hits and references reach, the menu and the rights notice,
-// gaiji bitmaps, colour graphics and sounds; errors are the library's
-// exceptions, and nothing else may come out of a damaged book.
+// book's main file and, again, its disc's catalog (its first bytes). Every
+// search mode, the entries its hits and references reach, the menu and the
+// rights notice, gaiji bitmaps, colour graphics and sounds; errors are the
+// library's exceptions, and nothing else may come out of a damaged book.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fuzz/scratch_folder.h"
 #include "yomido/present.h"
 #include "yomido/yomido.h"
 
@@ -62,14 +64,14 @@ void read_entry(yomido::Book& book, int32_t position, int depth) {
     return;
   }
   present(entry.nodes);
-  // A few references of each entry are followed: a damaged entry may hold
-  // thousands.
+  // Two references of each hit's entry are followed: a damaged entry may
+  // hold thousands, and each is an entry like the hits'.
   int references = 0;
   for (const yomido::Node& node : entry.nodes) {
     try {
       switch (node.kind) {
         case yomido::Node::Kind::reference_end:
-          if (depth < 2 && ++references <= 4) read_entry(book, node.position, depth + 1);
+          if (depth < 1 && ++references <= 2) read_entry(book, node.position, depth + 1);
           break;
         case yomido::Node::Kind::color_graphic_start: book.color_graphic(node.position); break;
         case yomido::Node::Kind::sound_start: book.sound(node.position, node.end); break;
@@ -82,11 +84,12 @@ void read_entry(yomido::Book& book, int32_t position, int depth) {
 }
 
 void exercise(yomido::Book& book) {
-  static const char* const words[] = {"かな", "漢字", "ab", "ん", "あ"};
+  // A kana, a kanji and a Latin key: each chooses its index.
+  static const char* const words[] = {"かな", "漢字", "ab"};
   for (const char* word : words) {
     for (yomido::SearchMode mode : {yomido::SearchMode::exact, yomido::SearchMode::prefix, yomido::SearchMode::suffix}) {
       try {
-        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 8}).hits) {
+        for (const yomido::Hit& hit : book.search(word, {.mode = mode, .limit = 4}).hits) {
           present(hit.heading);
           read_entry(book, hit.position, 0);
         }
@@ -113,16 +116,19 @@ void exercise(yomido::Book& book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/yomido-fuzz-library-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  drive = std::string(pattern) + "/";
+  drive = yomido::fuzz::scratch_folder("library");
   for (const char* dir : {"book", "book/data", "book/gaiji"}) mkdir((drive + dir).c_str(), 0700);
   return 0;
 }
 
+// The catalog is the input's first bytes, as many as two EPWING records
+// take (a header and 164 bytes a book): only two books are read, and a
+// catalog of hundreds would cost a walk of it for each.
+constexpr size_t CATALOG_BYTES = 16 + 2 * 164;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_file(drive + "book/data/honmon", data, size);
-  write_file(drive + "catalogs", data, size);
+  write_file(drive + "catalogs", data, std::min(size, CATALOG_BYTES));
   try {
     yomido::Disc single = yomido::Disc::open_book_file(drive + "book/data/honmon");
     yomido::Book book = single.book(0);
@@ -131,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     yomido::Disc disc = yomido::Disc::open(drive);
+    // A book that cannot be read says so once, as the programs ask it:
+    // the books of a catalog read from the fuzzer's bytes are seldom there.
     for (size_t i = 0; i < disc.books().size() && i < 2; ++i) {
+      if (!disc.books()[i].damage.empty()) continue;
       yomido::Book book = disc.book(static_cast<int>(i));
       exercise(book);
     }

@@ -60,11 +60,18 @@ for t in "${targets[@]}"; do
   for d in "$build/seeds/$t" "$here/corpus/$t"; do
     [ -d "$d" ] && dirs+=("$d")
   done
+  # The books of the book and library targets stay as small as their
+  # largest seed (the freepwing picture book, 16 KB): a longer input is
+  # mostly more of the same text to read, at every command.
+  lengths=()
+  case "$t" in
+    book | book_lite | library) lengths=(-max_len=16400) ;;
+  esac
   log="$build/findings/$t.log"
   : >"$log"  # its time stamp tells this run's findings from older ones
   # Standard output and error of the target are closed: the reader writes
   # its messages there. The sanitizers' reports still reach the log.
-  "$program" -max_total_time="$time" -timeout="$timeout" -close_fd_mask=3 \
+  "$program" -max_total_time="$time" -timeout="$timeout" -close_fd_mask=3 "${lengths[@]}" \
     -artifact_prefix="$findings/" -print_final_stats=1 "${dirs[@]}" >"$log" 2>&1
   status=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

@@ -188,33 +188,41 @@ std::string with_reading(std::string_view utf8, bool to_jis) {
   return out;
 }
 
-// The conversion through the table, which is iconv's code by code,
-// appended to `out`; false when a code is not in it (iconv then converts
-// the whole text), with `out` as it was.
-bool append_sjis_by_table(std::string& out, std::string_view sjis,
+// One code that the table lacks: iconv's conversion of it alone, or one
+// U+FFFD where iconv converts it to nothing.
+void append_unlisted_code(std::string& out, std::string_view code) {
+  std::optional<std::string> converted = ExactConverter("UTF-8", "CP932").convert(code);
+  out += converted && !converted->empty() ? std::string_view(*converted) : REPLACEMENT_CHARACTER;
+}
+
+// The conversion through a table of code points (iconv's, or the book's
+// reading), code by code; a code the table lacks goes to
+// append_unlisted_code.
+void append_sjis_by_table(std::string& out, std::string_view sjis,
                           const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF) {
-  size_t start = out.size();
   char buffer[768];  // at most three bytes of UTF-8 for each of Shift-JIS
   char* to = buffer;
   for (size_t i = 0; i < sjis.size();) {
     auto lead = static_cast<uint8_t>(sjis[i]);
-    bool two = (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0;
+    bool two = ((lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0) && i + 1 < sjis.size();
     uint16_t code = lead;
-    if (two && i + 1 < sjis.size()) code = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1]));
-    uint16_t cp = two && i + 1 >= sjis.size() ? ABSENT : code_points[code];
+    if (two) code = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(sjis[i + 1]));
+    uint16_t cp = code_points[code];
+    size_t length = two ? 2 : 1;
     if (cp == ABSENT) {
-      out.resize(start);
-      return false;
+      out.append(buffer, to);
+      to = buffer;
+      append_unlisted_code(out, sjis.substr(i, length));
+    } else {
+      to = write_utf8(to, cp);
     }
-    to = write_utf8(to, cp);
-    i += two ? 2 : 1;
+    i += length;
     if (to > buffer + sizeof buffer - 6) {
       out.append(buffer, to);
       to = buffer;
     }
   }
   out.append(buffer, to);
-  return true;
 }
 
 }  // namespace
@@ -255,8 +263,28 @@ size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
   return append_codes_as_utf8(out, codes, count, CODE_POINT_OF);
 }
 
-void append_sjis_as_utf8(std::string& out, std::string_view sjis) {
-  if (!append_sjis_by_table(out, sjis)) out += convert(sjis, "UTF-8", "CP932");
+void append_sjis_as_utf8(std::string& out, std::string_view sjis) { append_sjis_by_table(out, sjis); }
+
+void replace_control_characters(std::string& utf8, size_t from) {
+  std::string replaced;
+  size_t copied = from;
+  for (size_t i = from; i < utf8.size(); ++i) {
+    auto c = static_cast<uint8_t>(utf8[i]);
+    // C0 controls and DEL, and the C1 controls U+0080..U+009F (C2 80..9F).
+    size_t length = c < 0x20 || c == 0x7F ? 1 : 0;
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
+        static_cast<uint8_t>(utf8[i + 1]) <= 0x9F) {
+      length = 2;
+    }
+    if (length == 0) continue;
+    replaced.append(utf8, copied, i - copied);
+    replaced += REPLACEMENT_CHARACTER;
+    copied = i + length;
+    i += length - 1;
+  }
+  if (copied == from) return;
+  replaced.append(utf8, copied, std::string::npos);
+  utf8.replace(from, std::string::npos, replaced);
 }
 
 std::string book_sjis_to_utf8(std::string_view sjis) {
@@ -266,7 +294,7 @@ std::string book_sjis_to_utf8(std::string_view sjis) {
 }
 
 void append_book_sjis_as_utf8(std::string& out, std::string_view sjis) {
-  if (!append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF)) out += with_reading(convert(sjis, "UTF-8", "CP932"), true);
+  append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF);
 }
 
 size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {

@@ -12,11 +12,19 @@
 
 namespace yomido {
 
+// U+FFFD in UTF-8.
+inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
 // Converts with iconv; a character that has no counterpart becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);
+// A code that is no character (one byte, or a lead byte and the byte after
+// it) becomes one U+FFFD.
 std::string sjis_to_utf8(std::string_view sjis);
 // The same, appended to `out`.
 void append_sjis_as_utf8(std::string& out, std::string_view sjis);
+// Every control character of utf8 from byte `from` on (U+0000..U+001F,
+// U+007F..U+009F) becomes U+FFFD: text of a book holds none.
+void replace_control_characters(std::string& utf8, size_t from = 0);
 // Two-byte codes (lead byte high) appended as UTF-8 for as long as each
 // converts to one character, as iconv converts it; the count converted.
 size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);

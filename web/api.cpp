@@ -211,18 +211,24 @@ Response Api::books() const {
     for (const GaijiFont& font : info.fonts) {
       fonts.push_back({{"width", font.full_width ? "full" : "half"}, {"height", font.height}});
     }
-    books.push_back({{"id", book->id()},
-                     {"title", info.title},
-                     {"disc", book->disc_path()},
-                     {"directory", info.directory},
-                     {"layout", layout_name(info.layout)},
-                     {"number", info.number},
-                     {"menu", info.has_menu},
-                     {"copyright", info.has_copyright},
-                     {"conditional", has_conditional_index(info)},
-                     {"compound", info.compound_titles},
-                     {"fonts", fonts},
-                     {"text_index", text_ ? text_->state_json(*book) : json("none")}});
+    json entry = {{"id", book->id()},
+                  {"title", info.title},
+                  {"disc", book->disc_path()},
+                  {"directory", info.directory},
+                  {"layout", layout_name(info.layout)},
+                  {"number", info.number},
+                  {"menu", info.has_menu},
+                  {"copyright", info.has_copyright},
+                  {"conditional", has_conditional_index(info)},
+                  {"compound", info.compound_titles},
+                  {"fonts", fonts},
+                  {"text_index", text_ ? text_->state_json(*book) : json("none")}};
+    // A book that cannot be read is listed, and says why.
+    if (!info.damage.empty()) {
+      entry["state"] = "damaged";
+      entry["error"] = info.damage;
+    }
+    books.push_back(std::move(entry));
   }
   return json_response({{"books", books}});
 }
@@ -341,7 +347,26 @@ class HitCollector {
     }
   }
 
-  json result() const { return {{"hits", hits_}, {"truncated", truncated_}}; }
+  // The same, where a book cannot be read: its error is kept beside the
+  // hits of the others.
+  void search_or_note(ShelfBook& shelf_book) {
+    try {
+      search(shelf_book);
+      ++searched_;
+    } catch (const Error& error) {
+      errors_.push_back({{"book", shelf_book.id()}, {"error", error.what()}, {"number", error.number()}});
+      if (!first_error_) first_error_ = error;
+    }
+  }
+
+  // The hits, and the errors of the books that could not be read. When no
+  // book could be read, their first error.
+  json result() const {
+    if (searched_ == 0 && first_error_) throw *first_error_;
+    json body = {{"hits", hits_}, {"truncated", truncated_}};
+    if (!errors_.empty()) body["errors"] = errors_;
+    return body;
+  }
 
  private:
   // false once the limit is reached and one more hit is seen.
@@ -367,6 +392,9 @@ class HitCollector {
   size_t to_skip_;
   json hits_ = json::array();
   bool truncated_ = false;
+  size_t searched_ = 0;
+  json errors_ = json::array();
+  std::optional<Error> first_error_;
 };
 
 }  // namespace
@@ -380,7 +408,7 @@ Response Api::search(const Request& request) const {
     return json_response(answer.body, answer.status);
   }
   HitCollector collector(query);
-  for (ShelfBook* book : books) collector.search(*book);
+  for (ShelfBook* book : books) collector.search_or_note(*book);
   return json_response(collector.result());
 }
 

@@ -155,7 +155,9 @@ int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const s
     std::cerr << "yomido-web: warning: " << address.host
               << " is not a loopback address: the books can be read from other machines\n";
   }
-  size_t count = shelf.books().size();
+  // Books that cannot be read are listed, and were named on standard
+  // error: the count is of those that can be.
+  size_t count = shelf.readable_books();
   std::cout << "Serving " << count << (count == 1 ? " book" : " books") << " at http://" << address.text() << "/"
             << std::endl;
 
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
     Shelf shelf = Shelf::open(drives, options.gaiji_map, problems);
     for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
     if (shelf.books().empty()) throw Refusal{1, "no book to serve"};
+    if (shelf.readable_books() == 0) throw Refusal{1, "no book can be read"};
     std::string index_dir = options.index_dir.empty() ? yomido::default_index_directory() : options.index_dir;
     return serve(shelf, *address, index_dir, signals);
   } catch (const Refusal& refusal) {

@@ -139,10 +139,16 @@ Shelf Shelf::open(const std::vector<std::string>& drives, const std::string& gai
     for (size_t b = 0; b < infos.size(); ++b) {
       const std::string& id = ids[d][b];
       shelf.books_.push_back(std::make_unique<ShelfBook>(id, discs[d].path, discs[d].disc, infos[b], gaiji_map));
+      if (!infos[b].damage.empty()) problems.push_back(id + ": the book cannot be read: " + infos[b].damage);
       for (const std::string& problem : shelf.books_.back()->prepare()) problems.push_back(id + ": " + problem);
     }
   }
   return shelf;
+}
+
+size_t Shelf::readable_books() const {
+  return static_cast<size_t>(
+      std::count_if(books_.begin(), books_.end(), [](const auto& book) { return book->info().damage.empty(); }));
 }
 
 ShelfBook* Shelf::find(std::string_view id) const {

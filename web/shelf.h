@@ -65,12 +65,15 @@ class Shelf {
   // Opens each drive: a disc (a directory or an image), or a folder whose
   // sub-folders and image files holding a catalog are the discs. A drive
   // that gives no disc is reported in `problems` as "DRIVE: reason", a
-  // problem of a book's gaiji map as "ID: problem". `gaiji_map` is the map
+  // book that cannot be read (it stays on the shelf, damaged) and a problem
+  // of a book's gaiji map as "ID: problem". `gaiji_map` is the map
   // given for every book; without it each book's own is looked for.
   static Shelf open(const std::vector<std::string>& drives, const std::string& gaiji_map,
                     std::vector<std::string>& problems);
 
   const std::vector<std::unique_ptr<ShelfBook>>& books() const { return books_; }
+  // The books that opened: those without a damage.
+  size_t readable_books() const;
   // The book of an id; nullptr when there is none.
   ShelfBook* find(std::string_view id) const;
 

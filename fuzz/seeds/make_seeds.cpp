@@ -183,11 +183,12 @@ std::string read_file(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The book target's input is a byte that chooses the run, then the book:
-// each book is a seed in each of the 16 runs.
+// The book target's input is a byte that chooses the run (its low four
+// bits) and the group of commands (the next two), then the book: each book
+// is a seed in each of the 16 runs, and in each group with four of them.
 void book_seed(const std::string& name, const std::string& book) {
   for (int run = 0; run < 16; ++run) {
-    std::string input = std::string(1, static_cast<char>(run)) + book;
+    std::string input = std::string(1, static_cast<char>(run | (run % 4) << 4)) + book;
     seed("book", name + "-" + std::to_string(run), input);
     seed("book_lite", name + "-" + std::to_string(run), input);
   }
@@ -223,6 +224,17 @@ void gaiji_seeds() {
   seed("gaiji", "empty", dmp_table({}));
   seed("gaiji", "no-end", dmp_table({{0xA121, "a"}, {0xA122, "bb"}}, false));
   seed("gaiji", "unsorted", dmp_table({{0xA125, "a"}, {0xA121, "b"}, {0xFFFF, "c"}}));
+}
+
+// Gaiji maps as users share them: a code, its Unicode value or "-", a
+// replacement; comments, both widths, odd lines.
+void gaiji_map_seeds() {
+  seed("gaiji_map", "map",
+       "# a map\nhA121\tu00E0\ta\nzB121\tu6F22\nzB122\t-\t[kan]   # a comment\nhA122\tu0061,u0301\n"
+       "jB024\tu3042\ncB025\tanything\nzB026 u00E9 e acute\nzB027\tu00E9\tC#\n");
+  seed("gaiji_map", "crlf", "hA121\tu00E9\r\nzA121\t-\r\n\r\n#\r\n");
+  seed("gaiji_map", "odd", "hZZZZ\tu00E0\nz1\tuD800\nhA123\tu110000\nzB123\n\thA124\tu0041\textra\tfields\n"
+                           "hA125\tu0000\nzB124\t\t\xE3\x81\x82\n\xFF\xFE\n");
 }
 
 void file_table_seeds() {
@@ -289,6 +301,7 @@ int main(int argc, char** argv) {
   out_dir = argv[1];
   book_seeds(argc == 3 ? fs::path(argv[2]) : fs::path());
   gaiji_seeds();
+  gaiji_map_seeds();
   file_table_seeds();
   dmpmake_seeds();
   iso_seeds();

@@ -111,6 +111,9 @@ struct BookInfo {
   bool has_menu = false;
   bool has_copyright = false;
   std::vector<GaijiFont> fonts;
+  // Why the book cannot be read (its main file cannot be opened, its index
+  // directory cannot be read); empty for a book that opened.
+  std::string damage;
 };
 
 // One piece of an entry's content. Spans (attributes, keywords, references,
@@ -246,9 +249,12 @@ class Book {
   // Every entry of the book's word indexes (prefix and suffix; kana, main
   // and Latin), index by index, each in index order. A page that cannot be
   // read goes to `damaged` (its index, its page, the error) and the walk
-  // goes on with the next page.
+  // goes on with the next page. An entry whose text or heading position
+  // lies outside the book (a damaged record) goes to `outside` instead of
+  // `take`.
   YOMIDO_API void for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
-                                       const std::function<void(int index, int32_t page, const Error&)>& damaged = {});
+                                       const std::function<void(int index, int32_t page, const Error&)>& damaged = {},
+                                       const std::function<void(const IndexEntry&)>& outside = {});
 
   // The entry at a text position: read to the end of its item (at the next
   // item's start on books whose entries carry no end code).

@@ -216,7 +216,7 @@ std::optional<std::string> book_directory(const Reader& r) {
 int16_t open_book(Reader& r) {
   if (!r.settings.book_file.empty()) {
     int16_t handle = open_exact(r, r.settings.book_file);
-    if (handle < 0) error_path(r, r.settings.book_file, errno);
+    if (handle < 0) error_missing_book_file(r, r.settings.book_file, errno);
     return handle;
   }
   if (has_flag(r, DF_TABLE)) {
@@ -225,7 +225,9 @@ int16_t open_book(Reader& r) {
   }
   if (std::optional<std::string> path = select_book(r, r.settings.book_number)) {
     int16_t handle = cdopen(r, *path);
-    if (handle < 0 && !r.settings.drive_path.empty()) error_path(r, r.settings.drive_path + *path, errno);
+    if (handle < 0 && !r.settings.drive_path.empty()) {
+      error_missing_book_file(r, r.settings.drive_path + *path, errno);
+    }
     return handle;
   }
   error_message(r, "文書番号が不適当です（-B オプション）\n");

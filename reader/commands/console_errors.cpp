@@ -34,6 +34,15 @@ class ConsoleErrors final : public ErrorHandler {
     if constexpr (config::full) program_error_report(r.io, PROGRAM_NAME, path, errnum);
   }
 
+  // Named once on standard error; the command ends there, without the
+  // report of the first read from no file, unless errors are ignored.
+  void missing_book_file(Reader& r, const std::string& path, int errnum) override {
+    if constexpr (config::full) {
+      program_error_report(r.io, PROGRAM_NAME, path, errnum);
+      if (!has_flag(r, DF_IGNORE_ERRORS)) throw ReaderError{ERR_TELL_NOT_OPEN};
+    }
+  }
+
   void note(Reader& r, const std::string& what, const std::string& note) override {
     if constexpr (config::full) {
       r.io.out.flush();

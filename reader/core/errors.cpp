@@ -40,6 +40,10 @@ void error_path(Reader& r, const std::string& path, int errnum) {
   if (r.error_handler) r.error_handler->path_error(r, path, errnum);
 }
 
+void error_missing_book_file(Reader& r, const std::string& path, int errnum) {
+  if (r.error_handler) r.error_handler->missing_book_file(r, path, errnum);
+}
+
 void error_note(Reader& r, const std::string& what, const std::string& note) {
   if (r.error_handler) r.error_handler->note(r, what, note);
 }

@@ -61,6 +61,10 @@ class ErrorHandler {
   virtual void system_error(Reader& r, const std::string& name, int errnum) = 0;
   // A path of the book that could not be opened, and the system's reason.
   virtual void path_error(Reader& r, const std::string& path, int errnum) = 0;
+  // The book's main file could not be opened: the front end names it and
+  // ends the operation, or returns to read on from no file (errors
+  // ignored), where every read gives its error.
+  virtual void missing_book_file(Reader& r, const std::string& path, int errnum) = 0;
   // A fault that is no system error, and what it means.
   virtual void note(Reader& r, const std::string& what, const std::string& note) = 0;
 };
@@ -96,6 +100,8 @@ void error_system(Reader& r, const std::string& name, int errnum);
 // names it in one line on standard error ("yomido: path: reason"), beside
 // the report on standard output, which does not name it.
 void error_path(Reader& r, const std::string& path, int errnum);
+// The book's main file at `path` could not be opened (see ErrorHandler).
+void error_missing_book_file(Reader& r, const std::string& path, int errnum);
 
 // A fault that is no system error ("yomido: what: note" on the console).
 void error_note(Reader& r, const std::string& what, const std::string& note);

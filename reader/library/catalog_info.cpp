@@ -61,15 +61,25 @@ std::string jis_text(std::string_view bytes) {
   }
   std::string utf8;
   if (characters && append_book_codes_as_utf8(utf8, codes, count) == count) return utf8;
+  utf8.clear();
+  // A code outside the JIS rows is no character: one U+FFFD.
   std::string sjis;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
     if (code == 0) break;
-    uint16_t s = jis_to_sjis(code);
-    if (s >> 8) sjis += static_cast<char>(s >> 8);
+    if (!is_jis_character(code)) {
+      append_book_sjis_as_utf8(utf8, sjis);
+      sjis.clear();
+      utf8 += REPLACEMENT_CHARACTER;
+      continue;
+    }
+    uint16_t s = jis_character_to_sjis(code);
+    sjis += static_cast<char>(s >> 8);
     sjis += static_cast<char>(s & 0xFF);
   }
-  return book_sjis_to_utf8(sjis);
+  append_book_sjis_as_utf8(utf8, sjis);
+  replace_control_characters(utf8);
+  return utf8;
 }
 
 std::vector<BookInfo> read_catalog_info(const std::string& drive) {

@@ -123,6 +123,12 @@ struct OpenBook {
     return utf8_to_book_sjis(utf8);
   }
 
+  // Whether a position lies in the book: a book spread over the files of
+  // a table ends where its reads fail, so there only a negative one is out.
+  bool inside(int32_t position) {
+    return position >= 0 && (has_flag(r, DF_TABLE) || position < book_end());
+  }
+
   // Where the book's file ends, asked of the file once.
   int32_t book_end() {
     if (!end) {
@@ -166,6 +172,8 @@ class CollectedResults : public SearchResults {
 
  private:
   void add(int32_t text, int32_t heading) {
+    // A damaged index may point outside the book: no hit there.
+    if (!s_.inside(text) || !s_.inside(heading)) return;
     Hit hit;
     hit.position = text;
     hit.heading_position = heading;
@@ -181,6 +189,7 @@ class CollectedResults : public SearchResults {
 std::vector<Hit> walk_keyword(OpenBook& s, const std::string& keyword) {
   Reader& r = s.r;
   s.open_book();
+  s.inside(0);  // the book's end is known before the walk
   int32_t start = prepare_search(r, keyword);
   if (start == 0) return {};
   CollectedResults results(s);
@@ -284,6 +293,7 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
   s.open_book();
+  s.inside(0);  // the book's end is known before the walk
   int32_t start = prepare_search(r, keyword);
   if (start == 0) return false;
   int32_t pages = r.book.index_page_count;
@@ -295,6 +305,8 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
     matched = true;
+    // A damaged index may point outside the book: no hit there.
+    if (!s.inside(e.text) || !s.inside(e.heading)) return true;
     if (!seen.insert(e.text).second) return true;
     if (skipped < options.offset) {
       ++skipped;
@@ -344,7 +356,8 @@ constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PR
 }  // namespace
 
 void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
-                                const std::function<void(int, int32_t, const Error&)>& damaged) {
+                                const std::function<void(int, int32_t, const Error&)>& damaged,
+                                const std::function<void(const IndexEntry&)>& outside) {
   Reader& r = state().r;
   // A book spread over the files of a table ends where its reads fail:
   // there, a run of pages that cannot be read ends the index.
@@ -367,7 +380,10 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
       }
       try {
         bool more = page_entries(r, page, [&](const StoredEntry& e) {
-          take({.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading});
+          IndexEntry entry{.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading};
+          bool in_book = e.text >= 0 && e.heading >= 0 && e.text < end && e.heading < end;
+          if (in_book) take(entry);
+          else if (outside) outside(entry);
         });
         if (!more) break;
         failed = 0;
@@ -382,8 +398,7 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
 Entry Book::entry(int32_t position) {
   state().open_book();
   // A book spread over the files of a table ends where its reads fail.
-  bool outside = position < 0 || (!has_flag(state().r, DF_TABLE) && position >= state().book_end());
-  if (outside) {
+  if (!state().inside(position)) {
     throw_error(ErrorCode::outside_book, "position " + std::to_string(position) + " is outside the book");
   }
   Entry entry;
@@ -550,8 +565,9 @@ struct Disc::State {
     try {
       book = open(n);
       info.indexes = book_indexes(book->state().r);
-    } catch (const Error&) {
+    } catch (const Error& e) {
       if (alone) throw;
+      info.damage = e.what();
       return;
     }
     for (int id : info.indexes) {

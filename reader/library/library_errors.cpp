@@ -86,6 +86,11 @@ int LibraryErrors::raise(Reader&, int number) {
   throw_error(code, file.empty() ? "" : error_message(code) + std::string(" (") + file + ")");
 }
 
+void LibraryErrors::missing_book_file(Reader&, const std::string& path, int errnum) {
+  file_.clear();
+  throw_error(ErrorCode::cannot_open, path + ": " + std::strerror(errnum));
+}
+
 void LibraryErrors::system_error(Reader&, const std::string& name, int errnum) {
   file_ = name + ": " + std::strerror(errnum);
 }

@@ -26,6 +26,8 @@ class LibraryErrors final : public ErrorHandler {
   [[noreturn]] int raise(Reader&, int number) override;
   void system_error(Reader&, const std::string& name, int errnum) override;
   void path_error(Reader& r, const std::string& path, int errnum) override { system_error(r, path, errnum); }
+  // The book cannot be read at all: cannot_open, the file named once.
+  [[noreturn]] void missing_book_file(Reader&, const std::string& path, int errnum) override;
   // What the console notes on the side (a table's lines it ignores) is the
   // console's.
   void note(Reader&, const std::string&, const std::string&) override {}

@@ -127,6 +127,7 @@ void StructuredSink::gaiji(uint16_t code, bool full_width) {
     node.text = entry->text.empty() ? entry->replacement : entry->text;
     node.mapped = true;
   }
+  replace_control_characters(node.text);
   push(std::move(node));
 }
 
@@ -197,7 +198,10 @@ void StructuredSink::sound_start(const SoundRef& sound) {
 void StructuredSink::flush_text() {
   if (sjis_.empty()) return;
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
-  append_book_sjis_as_utf8(nodes_.back().text, sjis_);
+  std::string& text = nodes_.back().text;
+  size_t from = text.size();
+  append_book_sjis_as_utf8(text, sjis_);
+  replace_control_characters(text, from);
   sjis_.clear();
 }
 
@@ -208,8 +212,11 @@ void StructuredSink::push(Node node) {
 
 void StructuredSink::add_text(std::string_view utf8) {
   flush_text();
-  if (!nodes_.empty() && nodes_.back().kind == Node::Kind::text) nodes_.back().text += utf8;
-  else nodes_.push_back({.kind = Node::Kind::text, .text = std::string(utf8)});
+  if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
+  std::string& text = nodes_.back().text;
+  size_t from = text.size();
+  text += utf8;
+  replace_control_characters(text, from);
 }
 
 void StructuredSink::open(Node::Kind kind) {

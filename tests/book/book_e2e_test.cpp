@@ -134,7 +134,8 @@ TEST(BookChoice, BookFileNeedsNoCatalog) {
   EXPECT_EQ(r.out, eiwa_listing());
   // Not through the DOS-style lookup: another case is another name.
   r = yomido("", {"-N" + t.file("book.dat"), "-V"});
-  EXPECT_EQ(r.out, "error in cdtell: file not open\nerror 2.\n" + contact_lines());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "yomido: " + t.file("book.dat") + ": No such file or directory\n");
 }
 
 TEST(BookChoice, DriveChangeAfterHeibonshaKeepsTableMode) {

@@ -107,7 +107,7 @@ TEST(WriteErrors, ClosedPipeEndsQuietly) {
   }
 }
 
-TEST(NamedPaths, WhatCannotBeOpenedIsNamedBesideTheReport) {
+TEST(NamedPaths, WhatCannotBeOpenedIsNamedBesideTheReportOrAlone) {
   TempDir d;
   // A disc whose catalog is a directory: there, but no file to open.
   std::string odd = d.path() + "/odd";
@@ -120,7 +120,9 @@ TEST(NamedPaths, WhatCannotBeOpenedIsNamedBesideTheReport) {
       "お手数ですが、作者に以下の点をご連絡ください\n・使用しているＣＤ\n・環境変数、オプション、引数\n"
       "・本プログラムのバージョン：1995/07/18\n");
   const std::string no_catalog = sj("カタログ・ファイルが見つかりません\n") + "error 16.\n" + contact;
-  const std::string not_open = "error in cdtell: file not open\nerror 2.\n" + contact;
+  // A book file that cannot be opened is named on standard error, once: no
+  // report of the first read from no file follows.
+  const std::string not_open = "";
   struct Case {
     const char* what;
     std::vector<std::string> args;

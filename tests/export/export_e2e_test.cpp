@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -341,8 +342,8 @@ TEST(ExportDamaged, TruncatedBook) {
 }
 
 // The prefix index's entry for みず (keys 245F 243A) sent far beyond the end
-// of the book: that entry is reported and skipped, the suffix index still
-// reaches the real one, and the export is complete.
+// of the book: that index record is reported and counted, the suffix index
+// still reaches the real one, and the export is complete.
 TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
   TempDir dir;
   std::string disc = copy_disc(dir);
@@ -351,11 +352,11 @@ TEST(ExportDamaged, EntryOutsideTheBookIsSkipped) {
 
   RunResult r = exporter({disc});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "yomido-export: entry at position " + std::to_string(bad) + ": position " + std::to_string(bad) +
-                       " is outside the book (skipped)\nyomido-export: skipped 1 damaged entry\n");
+  EXPECT_EQ(r.err, "yomido-export: index 0x91: the entry of \"みず\" at position " + std::to_string(bad) +
+                       ", heading 8268, is outside the book (skipped)\nyomido-export: skipped 1 unusable index record\n");
   std::vector<json> lines = json_lines(r.out);
   ASSERT_EQ(lines.size(), 9u) << "the book line and the 8 readable entries";
-  EXPECT_EQ(lines[0]["book"]["entries"], 9) << "the header counts the damaged one too";
+  EXPECT_EQ(lines[0]["book"]["entries"], 8) << "no entry for the record outside the book";
   std::vector<std::string> headings;
   for (size_t i = 1; i < lines.size(); ++i) headings.push_back(lines[i]["heading"]);
   EXPECT_EQ(headings, kKokugoHeadings);
@@ -385,6 +386,100 @@ TEST(ExportDamaged, NoReadableEntryIsAFailure) {
   EXPECT_EQ(last_line(r.err), "yomido-export: テスト用国語辞典: no entry of the book could be read");
   EXPECT_NE(r.err.find("is outside the book (skipped)"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.jsonl")));
+}
+
+// Damaged copies of the kokugo book: each loss told and counted exactly on
+// standard error, the same in every format, and the rest exported.
+TEST(ExportDamaged, EveryLossIsToldAndCountedOnTheLastLine) {
+  const std::string header = "yomido-export: ";
+  // The prefix index's leaf page: a 4-byte header whose last two bytes
+  // count the records, then each record: key length, key, text and heading
+  // positions (6 bytes each).
+  auto zero_record_positions = [](std::string& bytes, size_t records) {
+    size_t at = 10240 + 4;
+    for (size_t i = 0; i < records; ++i) {
+      size_t key = static_cast<unsigned char>(bytes[at]);
+      std::fill(bytes.begin() + static_cast<long>(at + 1 + key), bytes.begin() + static_cast<long>(at + 1 + key + 12), '\0');
+      at += 1 + key + 12;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    size_t entries;        // the entries written
+    std::string err_tail;  // the end of standard error
+    size_t told;           // lines on standard error before the last
+    std::string text = "";  // a text that an entry's text holds
+  };
+  const Case cases[] = {
+      {"the positions of four index records zeroed", [&](std::string& b) { zero_record_positions(b, 4); }, 8,
+       header + "skipped 4 unusable index records\n", 4},
+      {"an entry's text zeroed",
+       [](std::string& b) { std::fill(b.begin() + kTaisakuPosition, b.begin() + kAiPosition, '\0'); }, 7,
+       header + "entry at position 2118: the entry has no text (skipped)\n" + header + "skipped 1 empty entry\n", 1},
+      {"a character made a code of no row (状, 3E75, to 2F21)",
+       [](std::string& b) { b.replace(b.find("\x3E\x75", kTaisakuPosition), 2, "\x2F\x21"); }, 8,
+       header + "entry at position 2118: 1 code is no character\n" + header + "1 entry holds codes of no character\n", 1,
+       "\n\xEF\xBF\xBD況に応じて"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string disc = copy_disc(dir);
+    std::string honmon = disc + "/kokugo/data/honmon";
+    std::string bytes = read_file(honmon);
+    c.damage(bytes);
+    std::ofstream(honmon, std::ios::binary | std::ios::trunc) << bytes;
+    std::string first_err;
+    for (const char* format : {"jsonl", "text", "yomitan"}) {
+      RunResult r = exporter({"--format", format, "--output", dir.file(std::string("out.") + format), disc});
+      EXPECT_EQ(r.status, 0) << c.what << " " << format << ": " << r.err;
+      ASSERT_GE(r.err.size(), c.err_tail.size()) << c.what;
+      EXPECT_EQ(r.err.substr(r.err.size() - c.err_tail.size()), c.err_tail) << c.what << " " << format << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(c.told + 1)) << c.what << ": " << r.err;
+      if (first_err.empty()) first_err = r.err;
+      EXPECT_EQ(r.err, first_err) << c.what << ": the same in " << format;
+    }
+    std::vector<json> lines = json_lines(read_file(dir.file("out.jsonl")));
+    EXPECT_EQ(lines.size(), c.entries + 1) << c.what;
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(lines[i]["position"].get<int>(), 12288) << c.what;
+    if (!c.text.empty()) {
+      EXPECT_TRUE(std::any_of(lines.begin() + 1, lines.end(), [&](const json& line) {
+        return line["text"].get<std::string>().find(c.text) != std::string::npos;
+      })) << c.what << ": one U+FFFD in place of the code";
+    }
+  }
+}
+
+// The picture book cut inside its picture area: both graphics and the
+// sound are counted, marked in JSON Lines and left out of the archive; the
+// entries are all written.
+TEST(ExportDamaged, MediaThatCannotBeReadAreCountedMarkedAndLeftOut) {
+  TempDir dir;
+  std::string disc = dir.file("picture-disc");
+  std::filesystem::copy(std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc", disc,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::resize_file(disc + "/picture/data/honmon", 12300);
+  const std::string err =
+      "yomido-export: entry at position 2050: the graphic at 12288 cannot be read (left out)\n"
+      "yomido-export: entry at position 2158: the graphic at 12398 cannot be read (left out)\n"
+      "yomido-export: entry at position 2262: the sound at 14336 cannot be read (left out)\n"
+      "yomido-export: 2 graphics and 1 sound could not be read\n";
+
+  RunResult r = exporter({disc});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err);
+  std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1]["graphics"], json::parse(R"([{"type": 9, "position": 12288, "missing": true}])"));
+  EXPECT_EQ(lines[2]["graphics"], json::parse(R"([{"type": 4617, "position": 12398, "missing": true}])"));
+  EXPECT_EQ(lines[3]["sounds"],
+            json::parse(R"([{"type": 1, "format": 18, "start": 14336, "end": 14767, "missing": true}])"));
+
+  std::string archive = dir.file("picture.zip");
+  r = exporter({"--format", "yomitan", "--output", archive, disc});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, err);
+  for (const auto& [name, data] : unzip(archive)) EXPECT_NE(name.rfind("graphics/", 0), 0u) << name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Running yomido-export on the freepwing books, and reading its output.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -61,6 +62,18 @@ inline int32_t send_entry_outside(const std::string& disc) {
   std::ofstream(honmon, std::ios::binary) << bytes;
   return (0x7F02 - 1) * 2048 + 0x0164;
 }
+
+// Zeroes the bytes from `from` to `to` of the copy's kokugo book.
+inline void zero_kokugo_bytes(const std::string& disc, size_t from, size_t to) {
+  std::string honmon = disc + "/kokugo/data/honmon";
+  std::string bytes = read_file(honmon);
+  std::fill(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to), '\0');
+  std::ofstream(honmon, std::ios::binary) << bytes;
+}
+
+// The kokugo book's entry たいさく【対策】 and where the next one, あい【愛】, starts.
+inline constexpr int32_t kTaisakuPosition = 2118;
+inline constexpr int32_t kAiPosition = 2206;
 
 // The files of a zip archive by name.
 inline std::map<std::string, std::string> unzip(const std::string& path) {

@@ -3,7 +3,6 @@
 // whatever the chunks' size and the number of threads.
 #include <gtest/gtest.h>
 
-#include "yomido/present.h"
 #include "export/formatted_chunks.h"
 #include "export/jsonl_writer.h"
 #include "tests/export/export_support.h"
@@ -15,7 +14,8 @@ using namespace yomido::exporter;
 
 struct Output {
   std::string text;
-  std::vector<std::pair<int32_t, std::string>> skipped;
+  std::vector<std::string> losses;
+  size_t skipped = 0;
   size_t entries = 0;
 };
 
@@ -28,44 +28,43 @@ Output formatted(const Disc& disc, const EntryList& list, size_t threads, size_t
   Output out;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     out.text += chunk.text;
-    out.skipped.insert(out.skipped.end(), chunk.skipped.begin(), chunk.skipped.end());
+    out.losses.insert(out.losses.end(), chunk.losses.messages.begin(), chunk.losses.messages.end());
+    out.skipped += chunk.losses.skipped();
     out.entries += chunk.entries;
   }
   return out;
 }
 
-// One entry of the prefix index sent outside the book: it is skipped
-// wherever its chunk falls.
+// One entry's text zeroed: it is skipped wherever its chunk falls.
 TEST(FormattedChunks, SameTextAndSkippedEntriesWhateverTheChunksAndThreads) {
   TempDir dir;
   std::string disc_path = copy_disc(dir);
-  ASSERT_GT(send_entry_outside(disc_path), 0);
+  zero_kokugo_bytes(disc_path, kTaisakuPosition, kAiPosition);
 
   Disc disc = Disc::open(disc_path);
   Book book = disc.book(0);
   EntryList list = list_index_entries(book, [](const std::string&) {});
-  ASSERT_EQ(list.size(), 9u);
+  ASSERT_EQ(list.size(), 8u);
 
   // The entries one by one, as the writer formats them.
   JsonlFormatter formatter;
+  EntryReader reader(book);
   Output expected;
+  EntryLosses losses;
   for (size_t i = 0; i < list.size(); ++i) {
     ListedEntry listed = list.at(i);
-    try {
-      Entry entry = book.entry(listed.position);
-      listed.heading = heading_text(entry.nodes);
-      formatter.format(listed, entry, expected.text);
-    } catch (const Error& e) {
-      expected.skipped.emplace_back(listed.position, e.what());
-    }
+    if (std::optional<Entry> entry = reader.read(listed, losses)) formatter.format(listed, *entry, expected.text);
   }
-  ASSERT_EQ(expected.skipped.size(), 1u);
+  expected.losses = losses.messages;
+  ASSERT_EQ(losses.skipped(), 1u);
+  ASSERT_EQ(expected.losses, std::vector<std::string>{"entry at position 2118: the entry has no text (skipped)"});
 
   for (size_t threads : {1, 2, 3}) {
     for (size_t chunk_entries : {1, 2, 4, 64}) {
       Output out = formatted(disc, list, threads, chunk_entries);
       EXPECT_EQ(out.text, expected.text) << threads << " threads, chunks of " << chunk_entries;
-      EXPECT_EQ(out.skipped, expected.skipped) << threads << " threads, chunks of " << chunk_entries;
+      EXPECT_EQ(out.losses, expected.losses) << threads << " threads, chunks of " << chunk_entries;
+      EXPECT_EQ(out.skipped, 1u) << threads << " threads, chunks of " << chunk_entries;
       EXPECT_EQ(out.entries, list.size());
     }
   }

@@ -292,8 +292,7 @@ TEST(BooksInImages, NamesGivenExactlyStayOnTheFileSystem) {
     std::map<std::string, std::string> env;
     std::string out, err;
   } cases[] = {
-      {"-N", {"-N" + iso + "/kokugo/data/honmon", "-V"}, {},
-       "error in cdtell: file not open\nerror 2.\n" + contact_lines(),
+      {"-N", {"-N" + iso + "/kokugo/data/honmon", "-V"}, {}, "",
        "yomido: " + not_a_directory(iso + "/kokugo/data/honmon")},
       {"-F", {"-F" + iso + "/split.tbl"}, {}, "error 10.\n" + contact_lines(), not_a_directory(iso + "/split.tbl")},
       {"CDFILES", {"-A"}, {{"CDFILES", iso + "/split.tbl"}}, "", not_a_directory(iso + "/split.tbl")},
@@ -367,8 +366,8 @@ TEST(BooksInImages, DamagedImagesAreDiscsWithoutTheFile) {
       {"catalogs outside the image", disc(outside, 21), no_catalog, "yomido: " + iso + "/catalogs" + not_found},
       {"a name past its record", disc(name_past, 21), no_catalog, "yomido: " + iso + "/catalogs" + not_found},
       // The book's directory loops back to the root: its main file is not
-      // found, and the first read of the book says so.
-      {"a loop", disc(good, 20), "error in cdtell: file not open\nerror 2.\n" + contact_lines(),
+      // found, and it is named.
+      {"a loop", disc(good, 20), "",
        "yomido: " + iso + "/KOKUGO/data/honmon" + not_found},
   };
   for (const Case& c : cases) {

@@ -465,6 +465,84 @@ TEST(Library, PartPastTheBookIsAnError) {
   EXPECT_TRUE(patched.copyright());
 }
 
+// Every record of the prefix index's leaf page sent far past the book (its
+// text page 0x7F02): no search gives a hit there, and the walk
+// of the index entries hands each record to `outside`.
+TEST(Library, HitsAndIndexEntriesOutsideTheBookAreLeftOut) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path honmon = dir.path / "kokugo/data/honmon";
+  std::vector<unsigned char> bytes = file_bytes(honmon.string());
+  const size_t page = 10240;  // a 4-byte header counting the records, then key length, key, two positions
+  size_t records = bytes[page + 2] << 8 | bytes[page + 3];
+  for (size_t at = page + 4, i = 0; i < records; ++i) {
+    bytes[at + 1 + bytes[at] + 2] = 0x7F;
+    at += 1 + bytes[at] + 12;
+  }
+  std::ofstream(honmon, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  yomido::Book book = yomido::Disc::open(dir.path.string()).book(0);
+  const auto size = static_cast<int32_t>(bytes.size());
+  for (const char* word : {"た", "たいさく", "じしょ", "みず", "かな"}) {
+    for (SearchMode mode : {SearchMode::exact, SearchMode::prefix, SearchMode::suffix}) {
+      for (const yomido::Hit& hit : book.search(word, {.mode = mode}).hits) {
+        EXPECT_GE(hit.position, 0) << word;
+        EXPECT_LT(hit.position, size) << word;
+        EXPECT_NO_THROW(book.entry(hit.position)) << word;
+      }
+    }
+  }
+  EXPECT_TRUE(book.search("たいさく", {.mode = SearchMode::prefix}).hits.empty()) << "the prefix index reaches none";
+  EXPECT_EQ(book.search("たいさく", {.mode = SearchMode::suffix}).hits.size(), 2u) << "the suffix index is whole";
+  size_t inside = 0, outside = 0;
+  book.for_each_index_entry([&](const yomido::IndexEntry& e) { inside += e.index == 0x91; }, {},
+                            [&](const yomido::IndexEntry& e) {
+                              EXPECT_EQ(e.index, 0x91);
+                              EXPECT_GE(e.position, size);
+                              ++outside;
+                            });
+  EXPECT_EQ(inside, 0u);
+  EXPECT_EQ(outside, records);
+}
+
+// A book whose main file is missing is listed with the file named as its
+// damage; reading it gives that error, once and alone; the other book reads.
+TEST(Library, AMissingMainFileIsTheBooksDamage) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::remove(dir.path / "eiwa/data/honmon");
+  yomido::Disc disc = yomido::Disc::open(dir.path.string());
+  const std::string why = (dir.path / "EIWA/data/honmon").string() + ": No such file or directory";
+  ASSERT_EQ(disc.books().size(), 2u);
+  EXPECT_EQ(disc.books()[0].damage, "");
+  EXPECT_EQ(disc.books()[1].damage, why);
+  yomido::Book eiwa = disc.book(1);
+  for (int i = 0; i < 2; ++i) {
+    try {
+      eiwa.search("a", {.mode = SearchMode::prefix});
+      ADD_FAILURE() << "no error";
+    } catch (const yomido::Error& e) {
+      EXPECT_EQ(e.what(), why);
+      EXPECT_EQ(e.code(), yomido::ErrorCode::cannot_open);
+    }
+  }
+  EXPECT_EQ(headings(disc.book(0).search("たいさく")).size(), 2u);
+}
+
+// A catalog title holding a code outside the JIS rows (001F) and one of no
+// character (2F21): one U+FFFD for each, and no control character.
+TEST(Library, ATitleOfCodesOfNoCharacterHasReplacements) {
+  TempDir dir;
+  fs::copy(DISC, dir.path, fs::copy_options::recursive);
+  fs::path catalogs = dir.path / "catalogs";
+  std::vector<unsigned char> bytes = file_bytes(catalogs.string());
+  const unsigned char codes[] = {0x00, 0x1F, 0x2F, 0x21};  // in place of テス, the title's first codes at 18
+  std::copy(std::begin(codes), std::end(codes), bytes.begin() + 18);
+  std::ofstream(catalogs, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(yomido::Disc::open(dir.path.string()).books()[0].title, "\xEF\xBF\xBD\xEF\xBF\xBDト用国語辞典");
+}
+
 TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
   yomido::Disc disc = yomido::Disc::open(DISC);
   auto work = [&disc](int number) {

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/codeconv.h"
 
@@ -62,17 +64,45 @@ TEST(Utf8ToSjis, EveryCharacterAsIconvConvertsIt) {
   }
 }
 
-TEST(SjisToUtf8, EveryCodeAsIconvConvertsIt) {
-  Iconv reference("UTF-8", "CP932");
+// Each code as iconv converts it alone; a code that iconv cannot convert
+// (a lead byte and the byte after it, or a lone byte) as one U+FFFD, and
+// the text around it as it is.
+TEST(SjisToUtf8, EveryCodeAsIconvConvertsItAndAnyOtherAsOneReplacement) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  ExactConverter alone("UTF-8", "CP932");
+  auto is_lead = [](unsigned byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; };
   for (unsigned code = 1; code <= 0xFFFF; ++code) {
+    if (code > 0xFF ? !is_lead(code >> 8) : is_lead(code)) continue;  // no code of its own
     std::string character = code > 0xFF ? std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}
                                         : std::string(1, static_cast<char>(code));
-    std::string text = "a" + character + "\x82\xa9";  // between "a" and "か"
-    ASSERT_EQ(sjis_to_utf8(text), reference(text)) << std::hex << code;
+    std::optional<std::string> converted = alone.convert(character);
+    std::string expected = converted && !converted->empty() ? *converted : replacement;
+    ASSERT_EQ(sjis_to_utf8("a" + character + "\x82\xa9"), "a" + expected + "\xE3\x81\x8B") << std::hex << code;
   }
-  for (const std::string text : {"\x82", "a\x82", "\x82\xa9\xff", ""}) {
-    EXPECT_EQ(sjis_to_utf8(text), reference(text));
+  const std::pair<std::string, std::string> ends[] = {
+      {"\x82", replacement}, {"a\x82", "a" + replacement}, {"\x82\xa9\xff", "\xE3\x81\x8B" + replacement}, {"", ""}};
+  for (const auto& [text, expected] : ends) EXPECT_EQ(sjis_to_utf8(text), expected);
+}
+
+// Control characters in text of a book become U+FFFD; the rest stays.
+TEST(ReplaceControlCharacters, C0C1AndDeleteBecomeReplacements) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain かな", "plain かな"},
+      {"a\x1F" "b", "a" + r + "b"},
+      {std::string("\0\n\t\x7F", 4), r + r + r + r},
+      {"x\xC2\x85y\xC2\xA0z", "x" + r + "y\xC2\xA0z"},  // U+0085 goes, U+00A0 stays
+      {"\xC2", "\xC2"},                                 // cut short: left for the JSON writer
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string s = text;
+    replace_control_characters(s);
+    EXPECT_EQ(s, expected) << text;
   }
+  std::string kept = "\x01head\x01";
+  replace_control_characters(kept, 5);
+  EXPECT_EQ(kept, "\x01head" + r) << "only from the byte given";
 }
 
 TEST(Utf8ToSjis, TextsAndBadBytesAsIconvConvertsThem) {
@@ -109,8 +139,8 @@ TEST(BookText, SixCharactersInTheirJisReadingAndBothReadingsSearched) {
     std::string text = std::string("a") + c.sjis + "\x82\xa9";
     EXPECT_EQ(book_sjis_to_utf8(text), std::string("a") + c.jis + "か") << c.jis;
     EXPECT_EQ(sjis_to_utf8(text), std::string("a") + c.cp932 + "か") << c.jis;
-    // Through iconv, where a byte of no character stops the table.
-    EXPECT_EQ(book_sjis_to_utf8(text + "\xFF"), std::string("a") + c.jis + "か?") << c.jis;
+    // Beside a byte of no character, which is one U+FFFD.
+    EXPECT_EQ(book_sjis_to_utf8(text + "\xFF"), std::string("a") + c.jis + "か\xEF\xBF\xBD") << c.jis;
     uint16_t code = static_cast<uint16_t>(static_cast<uint8_t>(c.sjis[0]) << 8 | static_cast<uint8_t>(c.sjis[1]));
     std::string utf8;
     ASSERT_EQ(append_book_codes_as_utf8(utf8, &code, 1), 1u);

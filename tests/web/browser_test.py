@@ -45,9 +45,10 @@ def check(condition, what):
         print("FAILED (%s): %s" % (screen, what), flush=True)
 
 
-def start_server(index_dir):
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--index-dir", index_dir, DISC, MANY_DISC] +
-                               ([PICTURE_DISC] if PICTURE_DISC else []),
+def start_server(index_dir, discs=None):
+    if discs is None:
+        discs = [DISC, MANY_DISC] + ([PICTURE_DISC] if PICTURE_DISC else [])
+    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--index-dir", index_dir] + discs,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
     match = re.fullmatch(r"Serving \d+ books? at (http://127\.0\.0\.1:\d+/)\n", line)
@@ -432,6 +433,31 @@ def check_text_search(browser):
         wait_for(browser, lambda b: "an apple a day" in entry_text(b), "the hit opens its entry")
 
 
+def check_damaged_book(browser):
+    """A copy of the disc without the eiwa book's main file: the kokugo
+    book's hits are shown, and the page names the book it could not read."""
+    folder = tempfile.mkdtemp(prefix="yomido-browser-")
+    try:
+        disc = os.path.join(folder, "disc")
+        shutil.copytree(DISC, disc)
+        os.remove(os.path.join(disc, "eiwa", "data", "honmon"))
+        server, base = start_server(os.path.join(folder, "index"), [disc])
+        try:
+            browser.get(base)
+            wait_for(browser, lambda b: b.find_elements(By.CSS_SELECTOR, "#books input"), "the damaged disc's books")
+            type_word(browser, "たいさく")
+            wait_for(browser, lambda b: len(b.find_elements(By.CSS_SELECTOR, "a.hit")) == 2,
+                     "the healthy book's two hits beside a book that cannot be read")
+            notes = [n.text for n in browser.find_elements(By.CSS_SELECTOR, "#hits .book-error")]
+            check(len(notes) == 1 and notes[0].startswith("テスト用英和辞典: 読み込めません") and "honmon" in notes[0],
+                  "the page names the book that could not be read: %r" % notes)
+        finally:
+            server.terminate()
+            server.wait(timeout=10)
+    finally:
+        shutil.rmtree(folder)
+
+
 def run(base, phone):
     global screen
     screen = "phone" if phone else "desktop"
@@ -458,6 +484,8 @@ def run(base, phone):
             outside = [url for url in requested_urls(browser)
                        if not url.startswith(base) and not url.startswith(("data:", "chrome:"))]
             check(not outside, "nothing fetched from outside the server: %r" % outside)
+            if not phone:
+                check_damaged_book(browser)
         finally:
             browser.quit()
 

@@ -1,6 +1,7 @@
 // Damaged copies of the freepwing disc: every request is answered with the
 // API's statuses and JSON (the reader's error as a 422), never a crash, a
 // hang or a 5xx.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,6 +104,76 @@ TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
   }
   // The damage was seen: the reader's errors came back.
   EXPECT_GT(reader_errors, 0);
+}
+
+// A copy of the disc whose eiwa book is missing its main file, or is cut
+// to its first page, beside the healthy kokugo book.
+struct DiscWithABadBook {
+  fs::path root = fs::temp_directory_path() / ("yomido-web-bad-book-" + std::to_string(getpid()));
+  fs::path eiwa = root / "eiwa" / "data" / "honmon";
+  explicit DiscWithABadBook(bool missing) {
+    fs::remove_all(root);
+    fs::copy(kFreepwingDisc, root, fs::copy_options::recursive);
+    if (missing) fs::remove(eiwa);
+    else fs::resize_file(eiwa, 2048);
+  }
+  ~DiscWithABadBook() { fs::remove_all(root); }
+};
+
+// Every book is searched on its own: the healthy book's hits come back,
+// and the other's error beside them; a search of the bad book alone is
+// its error. A book whose main file is missing is named at the start and
+// listed as damaged.
+TEST(DamagedBook, TheHealthyBooksHitsComeBackWithTheOthersError) {
+  for (bool missing : {true, false}) {
+    DiscWithABadBook disc(missing);
+    std::vector<std::string> problems;
+    Shelf shelf = Shelf::open({disc.root.string()}, "", problems);
+    Api api(shelf);
+    auto get = [&](const std::string& target, int status) {
+      Response response = api.handle(parse_target("GET", target));
+      EXPECT_EQ(response.status, status) << target << ": " << response.body;
+      return json::parse(response.body);
+    };
+    const std::string missing_file = (disc.root / "EIWA" / "data" / "honmon").string() + ": No such file or directory";
+    ASSERT_EQ(shelf.books().size(), 2u);
+    EXPECT_EQ(shelf.readable_books(), missing ? 1u : 2u);
+    json eiwa = get("/api/books", 200)["books"][1];
+    if (missing) {
+      EXPECT_EQ(problems, std::vector<std::string>{"eiwa: the book cannot be read: " + missing_file});
+      EXPECT_EQ(eiwa["state"], "damaged");
+      EXPECT_EQ(eiwa["error"], missing_file);
+    } else {
+      EXPECT_TRUE(problems.empty());
+      EXPECT_FALSE(eiwa.contains("state")) << "it opens; its reads fail";
+    }
+
+    for (const std::string word : {"%E3%81%9F%E3%81%84", "a"}) {
+      json found = get("/api/search?q=" + word, 200);
+      ASSERT_EQ(found["errors"].size(), 1u) << found;
+      EXPECT_EQ(found["errors"][0]["book"], "eiwa");
+      EXPECT_GT(found["errors"][0]["number"].get<int>(), 0);
+      if (missing) EXPECT_EQ(found["errors"][0]["error"], missing_file);
+      for (const json& hit : found["hits"]) EXPECT_EQ(hit["book"], "kokugo");
+      if (word != "a") EXPECT_EQ(found["hits"].size(), 2u);
+    }
+    EXPECT_FALSE(get("/api/search?q=%E3%81%9F%E3%81%84&books=kokugo", 200).contains("errors"));
+    json alone = get("/api/search?q=a&books=eiwa", 422);
+    EXPECT_GT(alone["number"].get<int>(), 0);
+  }
+}
+
+// The program names the book that cannot be read and counts the books it
+// can serve.
+TEST(DamagedBook, TheProgramNamesTheMissingFileAndCountsTheReadableBooks) {
+  DiscWithABadBook disc(true);
+  WebProcess web({"--listen", "127.0.0.1:0", disc.root.string()});
+  std::string line = web.read_line();
+  EXPECT_EQ(line.rfind("Serving 1 book at http://127.0.0.1:", 0), 0u) << line;
+  web.signal(SIGTERM);
+  EXPECT_EQ(web.wait(), 0);
+  EXPECT_EQ(web.error_output(), "yomido-web: eiwa: the book cannot be read: " + (disc.root / "EIWA" / "data" / "honmon").string() +
+                                    ": No such file or directory\n");
 }
 
 }  // namespace

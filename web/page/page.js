@@ -183,6 +183,16 @@ function addHits(hits, truncated, offset) {
   }
 }
 
+// Books that could not be searched, named above the hits.
+function showBookErrors(errors) {
+  for (const failure of errors) {
+    const note = document.createElement("p");
+    note.className = "error book-error";
+    note.textContent = `${bookTitle(failure.book)}: 読み込めません（${failure.error}）`;
+    hitList.append(note);
+  }
+}
+
 function recentEntries() { return stored(RECENT_KEY, []).filter((r) => bookOf(r.book)); }
 
 function remember(entry) {
@@ -250,8 +260,9 @@ async function search(offset = 0) {
     if (modeChoice.value === "text") return await textSearch(url, offset, () => serial === searchSerial);
     const result = await api(url);
     if (serial !== searchSerial) return;
+    if (offset === 0) showBookErrors(result.errors || []);
     if (offset === 0 && !result.hits.length) {
-      hitList.innerHTML = '<p class="none">見つかりません</p>';
+      hitList.insertAdjacentHTML("beforeend", '<p class="none">見つかりません</p>');
       return;
     }
     addHits(result.hits, result.truncated, offset);
