@@ -48,11 +48,16 @@ std::vector<Node> heading_nodes(const std::vector<Node>& nodes, size_t* end = nu
 }
 
 // The entries the word indexes reach, each once in book order, with the
-// heading position the first index entry gave it.
-std::vector<IndexedEntry> listed_entries(Book& book, size_t& unreadable_pages) {
+// heading position the first index entry gave it. Entries that index
+// records place outside the book are counted in `outside`, each once.
+std::vector<IndexedEntry> listed_entries(Book& book, size_t& unreadable_pages, size_t& outside) {
   std::vector<IndexedEntry> entries;
+  std::vector<int32_t> outside_positions;
   book.for_each_index_entry([&](const IndexEntry& e) { entries.push_back({e.position, e.heading_position, 0, 0}); },
-                            [&](int, int32_t, const Error&) { ++unreadable_pages; });
+                            [&](int, int32_t, const Error&) { ++unreadable_pages; },
+                            [&](const IndexEntry& e) { outside_positions.push_back(e.position); });
+  std::sort(outside_positions.begin(), outside_positions.end());
+  outside += static_cast<size_t>(std::unique(outside_positions.begin(), outside_positions.end()) - outside_positions.begin());
   std::stable_sort(entries.begin(), entries.end(),
                    [](const IndexedEntry& a, const IndexedEntry& b) { return a.position < b.position; });
   entries.erase(std::unique(entries.begin(), entries.end(),
@@ -401,7 +406,7 @@ std::vector<ReadChunk> read_listed(Book& book, const std::vector<IndexedEntry>& 
 TextIndexBuild TextIndex::build(Book& book, const std::string& identity, const std::string& path,
                                 const TextIndexBuildOptions& options) {
   TextIndexBuild report;
-  std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages);
+  std::vector<IndexedEntry> listed = listed_entries(book, report.unreadable_pages, report.damaged_entries);
   std::vector<ReadChunk> chunks = read_listed(book, listed, options);
   if (options.progress) options.progress(listed.size(), listed.size());
 
