@@ -326,10 +326,32 @@ void ReadFile::unmap() {
   mapped_ = 0;
 }
 
+// Searches copy blocks from all over the book, and their pages stay mapped
+// (the page cache holds them either way, as after a read). A run of copies
+// front to back would keep every page of the book it passed: its pages
+// are let go (they stay in the page cache) each time it has gone on for
+// DROP_AFTER bytes.
+void ReadFile::drop_behind(int64_t start) {
+  if (start < run_last_ || start - run_last_ > RUN_GAP) run_from_ = start;
+  run_last_ = start;
+  if (start - run_from_ < DROP_AFTER) return;
+  auto* base = static_cast<const unsigned char*>(map_base_);
+  int64_t page = ::sysconf(_SC_PAGESIZE);
+  int64_t from = (map_ - base) + run_from_;
+  int64_t to = (map_ - base) + start;
+  from -= from % page;
+  to -= to % page;
+  if (to > from) ::madvise(const_cast<unsigned char*>(base) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+  run_from_ = start;
+}
+
 ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {
   if (map_ && needed < mapped_) {
     size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), mapped_ - start));
-    if (copy_from_map(dst, map_ + start, n)) return static_cast<ssize_t>(n);
+    if (copy_from_map(dst, map_ + start, n)) {
+      drop_behind(start);
+      return static_cast<ssize_t>(n);
+    }
     // The file was cut below its map: from now on it is read as it is.
     unmap();
   }
