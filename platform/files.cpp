@@ -327,22 +327,31 @@ void ReadFile::unmap() {
 }
 
 // Searches copy blocks from all over the book, and their pages stay mapped
-// (the page cache holds them either way, as after a read). A run of copies
-// front to back would keep every page of the book it passed: its pages
-// are let go (they stay in the page cache) each time it has gone on for
+// (the page cache holds them either way, as after a read). Runs of copies
+// front to back would keep every page of the book they passed: their pages
+// are let go (they stay in the page cache) each time a run has gone on for
 // DROP_AFTER bytes.
 void ReadFile::drop_behind(int64_t start) {
-  if (start < run_last_ || start - run_last_ > RUN_GAP) run_from_ = start;
-  run_last_ = start;
-  if (start - run_from_ < DROP_AFTER) return;
+  Run* run = nullptr;
+  for (Run& r : runs_)
+    if (r.last >= 0 && start >= r.last && start - r.last <= RUN_GAP) run = &r;
+  if (!run) {
+    run = &runs_[0];
+    for (Run& r : runs_)
+      if (r.used < run->used) run = &r;
+    run->from = start;
+  }
+  run->last = start;
+  run->used = ++copies_;
+  if (start - run->from < DROP_AFTER) return;
   auto* base = static_cast<const unsigned char*>(map_base_);
   int64_t page = ::sysconf(_SC_PAGESIZE);
-  int64_t from = (map_ - base) + run_from_;
+  int64_t from = (map_ - base) + run->from;
   int64_t to = (map_ - base) + start;
   from -= from % page;
   to -= to % page;
   if (to > from) ::madvise(const_cast<unsigned char*>(base) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
-  run_from_ = start;
+  run->from = start;
 }
 
 ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {

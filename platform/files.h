@@ -205,14 +205,22 @@ class ReadFile {
   int64_t mapped_ = 0;
   void* map_base_ = nullptr;
   size_t map_length_ = 0;
-  // The forward run of copies from the map: where it began and the start
-  // of its last block. A run goes on while each block starts at most
-  // RUN_GAP bytes past the last; the pages of a run longer than DROP_AFTER
-  // are let go behind it.
-  int64_t run_from_ = 0;
-  int64_t run_last_ = 0;
+  // Forward runs of copies from the map (a pass over the entries reads
+  // their texts and their headings, two runs at once): where each began
+  // and the start of its last block. A run goes on while each block starts
+  // at most RUN_GAP bytes past its last; the pages of a run longer than
+  // DROP_AFTER are let go behind it. A copy that goes on no run starts
+  // one in place of the one least recently gone on.
+  struct Run {
+    int64_t from = -1;
+    int64_t last = -1;
+    uint64_t used = 0;
+  };
+  static constexpr size_t RUNS = 4;
+  Run runs_[RUNS];
+  uint64_t copies_ = 0;
   static constexpr int64_t RUN_GAP = int64_t{256} << 10;
-  static constexpr int64_t DROP_AFTER = int64_t{2} << 20;
+  static constexpr int64_t DROP_AFTER = int64_t{1} << 20;
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.
