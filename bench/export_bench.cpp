@@ -163,7 +163,5 @@ int main(int argc, char** argv) {
               full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);
   if (!EDICT_DIR.empty()) edict_rows(std::filesystem::canonical("/proc/self/exe"), runs);
   else std::printf("no EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
-  if (!EDICT_DIR.empty()) edict_rows(std::filesystem::canonical("/proc/self/exe"), runs);
-  else std::printf("no EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
   return 0;
 }

@@ -220,7 +220,7 @@ class ReadFile {
   Run runs_[RUNS];
   uint64_t copies_ = 0;
   static constexpr int64_t RUN_GAP = int64_t{256} << 10;
-  static constexpr int64_t DROP_AFTER = int64_t{1} << 20;
+  static constexpr int64_t DROP_AFTER = int64_t{256} << 10;
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.
