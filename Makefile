@@ -35,14 +35,15 @@ run: configure
 	case "$$CDCODE:$$locale" in :|:C|:POSIX) export CDCODE=UTF-8;; esac; \
 	$(BUILD)/bin/yomido -D$(BUILD)/sample -G$(BUILD)/sample/gaiji.DMP -L8 '$(RUN_WORD)'
 
-# The sample book in a browser: yomido-web serves it at WEB_LISTEN until
-# Ctrl-C.
+# The sample book in a browser, with its own gaiji map: yomido-web serves it
+# at WEB_LISTEN until Ctrl-C.
 WEB_LISTEN ?= 127.0.0.1:8080
 web: configure
-	@echo "Building yomido-web and the sample book (log: $(BUILD)/web-build.log) ..."
-	@cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample >$(BUILD)/web-build.log 2>&1 || \
-	  { cat $(BUILD)/web-build.log; exit 1; }
-	@$(BUILD)/bin/yomido-web --listen $(WEB_LISTEN) $(BUILD)/sample
+	@echo "Building yomido-web and the sample book (the first time takes a few minutes) ..."
+	@# Outside this make's own flags, the build's progress shows without the
+	@# sub-make's directory lines.
+	@env -u MAKEFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target yomido-web sample
+	@$(BUILD)/bin/yomido-web --listen $(WEB_LISTEN) --gaiji-map $(CURDIR)/samples/SAMPLE.map $(BUILD)/sample
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,14 +1,20 @@
 // yomido-web under load, with wrk: /api/search on the large book (random
 // headwords and readings, prefix searches) against a small static file of
-// the same server (/page.css), 16 connections for 10 s each, in one run.
-// Passes when the search's median latency is within twice the file's and
-// no answer was an error. The book is written when it is missing.
+// the same server (/page.css), at 16 and at 64 connections for 10 s each,
+// in one run; then normal requests timed while 256 idle kept connections
+// and 256 clients sending their head a byte a second are held. Passes when
+// the search's median latency is within 1.5 times the file's at each
+// count, no answer was an error, and no normal request took more than
+// 50 ms among the slow clients. The book is written when it is missing.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +25,7 @@
 
 #include "bench/large_book.h"
 #include "platform/codeconv.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -27,9 +34,12 @@ const std::string BOOK_DIR = BENCH_DIR + "/large-book";
 const std::string WORK_DIR = BENCH_DIR + "/work";
 const std::string SERVER = YOMIDO_BENCH_WEB;
 
-constexpr int CONNECTIONS = 16;
+constexpr int CONNECTION_COUNTS[] = {16, 64};
 constexpr int SECONDS = 10;
 constexpr size_t WORDS = 2000;
+constexpr double MOST_RATIO = 1.5;
+constexpr int SLOW_CLIENTS = 256;  // of each kind
+constexpr double MOST_DELAY_MS = 50;
 
 std::string url_encode(const std::string& text) {
   std::string out;
@@ -68,7 +78,7 @@ Server start_server() {
   while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
   std::smatch match;
-  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books? at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
     throw std::runtime_error("the server did not start: " + line);
   }
   server.port = std::stoi(match[1]);
@@ -90,8 +100,8 @@ double wrk_time(const std::string& value, const std::string& unit) {
   return number;
 }
 
-Load run_wrk(int port, const std::string& script) {
-  std::string command = "wrk --latency -t4 -c" + std::to_string(CONNECTIONS) + " -d" + std::to_string(SECONDS) +
+Load run_wrk(int port, const std::string& script, int connections) {
+  std::string command = "wrk --latency -t4 -c" + std::to_string(connections) + " -d" + std::to_string(SECONDS) +
                         "s -s '" + script + "' http://127.0.0.1:" + std::to_string(port) + "/ 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("wrk cannot be run (scripts/setup installs it)");
@@ -127,6 +137,69 @@ std::string write_script(const std::string& name, const std::vector<std::string>
   return file;
 }
 
+int connect_to(int port) {
+  int fd = yomido::test::connect_to_loopback(port);
+  if (fd < 0) throw std::runtime_error("cannot connect to the server");
+  return fd;
+}
+
+// A normal request on a connection of its own: the time to its whole
+// answer (read until the server closes), in milliseconds.
+double timed_request(int port, const std::string& target) {
+  auto begin = std::chrono::steady_clock::now();
+  int fd = connect_to(port);
+  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  char buffer[65536];
+  while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
+  close(fd);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+struct Delays {
+  double alone_median_ms = 0;
+  double held_median_ms = 0;
+  double held_slowest_ms = 0;
+  size_t requests = 0;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Normal searches timed alone, then while idle and trickling clients are
+// held: 256 connections kept open after an answer and 256 that send their
+// head a byte a second, for five seconds.
+Delays slow_client_delays(int port, const std::vector<std::string>& searches) {
+  Delays delays;
+  std::vector<double> alone, held;
+  for (size_t i = 0; i < 100; ++i) alone.push_back(timed_request(port, searches[i % searches.size()]));
+  std::vector<int> idle, trickling;
+  const std::string head = "GET /page.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (int i = 0; i < SLOW_CLIENTS; ++i) {
+    idle.push_back(connect_to(port));
+    send(idle.back(), head.data(), head.size(), MSG_NOSIGNAL);
+    trickling.push_back(connect_to(port));
+  }
+  for (size_t second = 0; second < 5; ++second) {
+    for (int fd : trickling) send(fd, &head[second], 1, MSG_NOSIGNAL);
+    auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (size_t i = 0; std::chrono::steady_clock::now() < next; ++i) {
+      held.push_back(timed_request(port, searches[(second * 7919 + i) % searches.size()]));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  for (int fd : idle) close(fd);
+  for (int fd : trickling) close(fd);
+  delays.alone_median_ms = median(alone);
+  delays.held_median_ms = median(held);
+  delays.held_slowest_ms = *std::max_element(held.begin(), held.end());
+  delays.requests = held.size();
+  return delays;
+}
+
 }  // namespace
 
 int main() {
@@ -148,23 +221,37 @@ int main() {
     std::string file_script = write_script("file", {"/page.css"});
 
     Server server = start_server();
-    Load file = run_wrk(server.port, file_script);
-    Load search = run_wrk(server.port, search_script);
+    std::printf("yomido-web, wrk -t4 for %d s each:\n\n", SECONDS);
+    std::printf("| connections | request | median latency | requests/s | errors |\n|---|---|---|---|---|\n");
+    bool passed = true;
+    std::string reports;
+    std::vector<double> ratios;
+    for (int connections : CONNECTION_COUNTS) {
+      Load file = run_wrk(server.port, file_script, connections);
+      Load search = run_wrk(server.port, search_script, connections);
+      std::printf("| %d | static file /page.css | %.3f ms | %.0f | %ld |\n", connections, file.median_ms,
+                  file.requests_per_second, file.errors);
+      std::printf("| %d | /api/search, %zu random words | %.3f ms | %.0f | %ld |\n", connections, searches.size(),
+                  search.median_ms, search.requests_per_second, search.errors);
+      double ratio = file.median_ms > 0 ? search.median_ms / file.median_ms : 0;
+      ratios.push_back(ratio);
+      passed = passed && ratio > 0 && ratio <= MOST_RATIO && file.errors == 0 && search.errors == 0;
+      reports += file.report + search.report;
+    }
+    Delays delays = slow_client_delays(server.port, searches);
     kill(server.pid, SIGTERM);
     int status = 0;
     waitpid(server.pid, &status, 0);
 
-    double ratio = file.median_ms > 0 ? search.median_ms / file.median_ms : 0;
-    std::printf("yomido-web, %d connections for %d s each (wrk -t4):\n\n", CONNECTIONS, SECONDS);
-    std::printf("| request | median latency | requests/s | errors |\n|---|---|---|---|\n");
-    std::printf("| static file /page.css | %.3f ms | %.0f | %ld |\n", file.median_ms, file.requests_per_second,
-                file.errors);
-    std::printf("| /api/search, %zu random words | %.3f ms | %.0f | %ld |\n", searches.size(), search.median_ms,
-                search.requests_per_second, search.errors);
-    std::printf("\nsearch median / file median: %.2f (at most 2)\n", ratio);
-    bool passed = ratio > 0 && ratio <= 2.0 && file.errors == 0 && search.errors == 0 &&
-                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!passed) std::printf("FAILED\n%s\n%s\n", file.report.c_str(), search.report.c_str());
+    std::printf("\nsearch median / file median:");
+    for (size_t i = 0; i < ratios.size(); ++i) std::printf(" %.2f at %d;", ratios[i], CONNECTION_COUNTS[i]);
+    std::printf(" (at most %.1f)\n", MOST_RATIO);
+    std::printf("\na search on a connection of its own: median %.2f ms alone; among %d idle and %d trickling "
+                "connections median %.2f ms, slowest %.2f ms of %zu (at most %.0f)\n",
+                delays.alone_median_ms, SLOW_CLIENTS, SLOW_CLIENTS, delays.held_median_ms, delays.held_slowest_ms,
+                delays.requests, MOST_DELAY_MS);
+    passed = passed && delays.held_slowest_ms <= MOST_DELAY_MS && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!passed) std::printf("FAILED\n%s\n", reports.c_str());
     return passed ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_web: %s\n", e.what());

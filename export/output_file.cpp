@@ -46,12 +46,38 @@ void OutputFile::close_stream() {
 
 void OutputFile::commit() {
   close_stream();
+  struct stat target;
+  if (stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    // A device or a pipe (/dev/null, /dev/stdout) is written to, never
+    // replaced by the finished file.
+    copy_to_path();
+    unlink(temporary_.c_str());
+    committed_ = true;
+    return;
+  }
   // mkstemp gives the owner alone access; the export is an ordinary file.
   mode_t mask = umask(0);
   umask(mask);
   chmod(temporary_.c_str(), 0666 & ~mask);
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) throw system_error(path_);
   committed_ = true;
+}
+
+void OutputFile::copy_to_path() const {
+  FILE* from = std::fopen(temporary_.c_str(), "rb");
+  if (!from) throw system_error(temporary_);
+  FILE* to = std::fopen(path_.c_str(), "wb");
+  if (!to) {
+    std::fclose(from);
+    throw system_error(path_);
+  }
+  char buffer[1 << 16];
+  bool ok = true;
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) ok = std::fwrite(buffer, 1, n, to) == n;
+  ok &= !std::ferror(from);
+  std::fclose(from);
+  ok &= std::fclose(to) == 0;
+  if (!ok) throw system_error(path_);
 }
 
 }  // namespace yomido::exporter

@@ -1,5 +1,6 @@
 // An output file written under a temporary name in its own folder and put
-// in place only when complete: a failed export leaves nothing behind.
+// in place only when complete: a failed export leaves nothing behind. A
+// path that is a device or a pipe gets the finished file's bytes instead.
 #pragma once
 
 #include <cstdio>
@@ -20,13 +21,16 @@ class OutputFile {
   const std::string& temporary_path() const { return temporary_; }
   // The open stream on the temporary file (closed by commit()).
   FILE* stream() const { return stream_; }
-  // Closes the stream (when open) and renames the file to its path; throws
+  // Closes the stream (when open) and renames the file to its path (or
+  // copies it into a path that is no regular file); throws
   // std::runtime_error when a write, the close or the rename failed.
   void commit();
   // Closes the stream: for writers that reopen the file themselves.
   void close_stream();
 
  private:
+  void copy_to_path() const;
+
   std::string path_;
   std::string temporary_;
   FILE* stream_ = nullptr;

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.erase(0, space + 1);
   }
   yomido::web::Response response = api().handle(yomido::web::parse_target(method, input));
+  if (response.reader) yomido::web::whole_body(response);
   switch (response.status) {
     case 200: case 400: case 404: case 405: case 422: break;
     default: __builtin_trap();

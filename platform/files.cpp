@@ -425,6 +425,20 @@ size_t ReadFile::read(unsigned char* dst, size_t n) {
   return done;
 }
 
+size_t ReadFile::read_once(unsigned char* dst, size_t n) {
+  if (one_call_) return read(dst, n);
+  size_t done = 0;
+  while (done < n) {
+    size_t want = readable(pos_, n - done);
+    if (want == 0) break;
+    ssize_t got = read_block(dst + done, pos_, want, pos_);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+    pos_ += got;
+  }
+  return done;
+}
+
 int64_t ReadFile::seek(int64_t offset, int origin) {
   int64_t base;
   if (origin == 0) {

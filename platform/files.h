@@ -125,6 +125,10 @@ class ReadFile {
   // Reads up to n bytes at the position and moves past them; returns the
   // count that came (fewer at the end of the file or on a read error).
   size_t read(unsigned char* dst, size_t n);
+  // The same for a long run of bytes read once (a sound, a picture): read
+  // straight into dst, past the held blocks, which it neither fills nor
+  // displaces.
+  size_t read_once(unsigned char* dst, size_t n);
 
   // The next n bytes, moved past, when the block held already has them all;
   // null otherwise (and always in the one-call-per-read mode), when read()

@@ -68,6 +68,9 @@ inline void set_debug_word(Reader& r, uint32_t word) {
   r.search.mode_bits |= word & DF_SEARCH_BITS;
 }
 
+// The EPWING layout: neither the EB nor the Heibonsha layout.
+inline bool epwing_layout(const Reader& r) { return !has_flag(r, DF_EB) && !has_flag(r, DF_HEIBONSHA); }
+
 // Debug lines are written only when DF_DEBUG acts.
 inline bool debug_on(const Reader& r) { return has_flag(r, DF_DEBUG); }
 

@@ -105,12 +105,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-SearchMode parse_mode(const std::optional<std::string>& mode) {
-  if (!mode || *mode == "prefix") return SearchMode::prefix;
-  if (*mode == "suffix") return SearchMode::suffix;
-  if (*mode == "exact") return SearchMode::exact;
-  throw Refusal{400, "mode must be prefix, suffix or exact"};
-}
 
 const PageFile* page_file(std::string_view name) {
   for (const PageFile& file : page_files()) {
@@ -119,11 +113,16 @@ const PageFile* page_file(std::string_view name) {
   return nullptr;
 }
 
-Response page_response(const PageFile& file) { return {200, std::string(file.type), std::string(file.bytes)}; }
+// The page itself is asked for again each time (it names the files of
+// this version); its files are kept for a while.
+Response page_response(const PageFile& file) {
+  Caching caching = file.name == "index.html" ? Caching::revalidate : Caching::page_file;
+  return {200, std::string(file.type), std::string(file.bytes), caching};
+}
 
-std::string sniffed_image_type(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "image/bmp";
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
+std::string sniffed_image_type(const uint8_t* bytes, size_t size) {
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "image/bmp";
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
   return "application/octet-stream";
 }
 
@@ -164,10 +163,13 @@ Response Api::route(const Request& request) const {
   }
   const std::string& path = request.path;
   if (path == "/") return page_response(*page_file("index.html"));
+  // Asked for by browsers that do not read the page's icon link.
+  if (path == "/favicon.ico") return page_response(*page_file("favicon.svg"));
   if (path.rfind("/entry/", 0) == 0) return entry_page(path);
   if (path == "/api/books") return books();
   if (path == "/api/search") return search(request);
   if (path == "/api/entry") return entry(request);
+  if (path == "/api/previous") return previous(request);
   if (path == "/api/menu") return part(request, true);
   if (path == "/api/copyright") return part(request, false);
   if (path == "/api/gaiji") return gaiji(request);
@@ -179,14 +181,25 @@ Response Api::route(const Request& request) const {
   return error_response(404, "no such path: " + path);
 }
 
-// /entry/BOOK/POSITION is the page, opened at that entry.
+// /entry/BOOK/POSITION is the page, opened at that entry. An address of
+// a book not served, or no entry's address, is the page too, with 404: it
+// tells the reader so in the page's words.
 Response Api::entry_page(const std::string& path) const {
   std::vector<std::string> parts = split(path.substr(std::string("/entry/").size()), '/');
-  if (parts.size() != 2) return error_response(404, "no such path: " + path);
-  if (!shelf_.find(parts[0])) return error_response(404, "no book " + parts[0]);
-  parse_number("position", parts[1], 0, INT32_MAX);
-  return page_response(*page_file("index.html"));
+  Response page = page_response(*page_file("index.html"));
+  bool served = parts.size() == 2 && shelf_.find(parts[0]) && !parts[1].empty() && parts[1].size() <= 10 &&
+                parts[1].find_first_not_of("0123456789") == std::string::npos && std::stoll(parts[1]) <= INT32_MAX;
+  if (!served) page.status = 404;
+  return page;
 }
+
+namespace {
+
+bool has_conditional_index(const BookInfo& info) {
+  return std::find(info.indexes.begin(), info.indexes.end(), conditional_index) != info.indexes.end();
+}
+
+}  // namespace
 
 Response Api::books() const {
   json books = json::array();
@@ -204,6 +217,8 @@ Response Api::books() const {
                      {"number", info.number},
                      {"menu", info.has_menu},
                      {"copyright", info.has_copyright},
+                     {"conditional", has_conditional_index(info)},
+                     {"compound", info.compound_titles},
                      {"fonts", fonts}});
   }
   return json_response({{"books", books}});
@@ -211,13 +226,57 @@ Response Api::books() const {
 
 namespace {
 
-// A search as the query asks for it.
+// A search as the query asks for it: a word searched in the word indexes,
+// the words of a conditional search (the word split at its blanks), or a
+// word in a compound definition's index.
 struct SearchQuery {
+  enum class Kind { word, conditional, compound };
   std::string word;
+  Kind kind = Kind::word;
   SearchMode mode = SearchMode::prefix;
+  int definition = 0;  // compound: from 1
   size_t limit = 100;
   size_t offset = 0;
+
+  // Whether the book has the index this search needs.
+  bool searches(const BookInfo& info) const {
+    if (kind == Kind::conditional) return has_conditional_index(info);
+    if (kind == Kind::compound) return static_cast<size_t>(definition) <= info.compound_titles.size();
+    return true;
+  }
+  SearchResult run(Book& book, size_t limit_here, size_t offset_here) const {
+    SearchOptions options{mode, limit_here, offset_here};
+    if (kind == Kind::conditional) return book.search_conditional(words(), options);
+    if (kind == Kind::compound) return book.search_compound(definition, word, options);
+    return book.search(word, options);
+  }
+  // The words of a conditional search: split at blanks and ideographic spaces.
+  std::vector<std::string> words() const {
+    std::string spaced = word;
+    for (size_t at; (at = spaced.find("\u3000")) != std::string::npos;) spaced.replace(at, 3, " ");
+    std::vector<std::string> parts;
+    for (const std::string& part : split(spaced, ' ')) {
+      if (!part.empty()) parts.push_back(part);
+    }
+    return parts;
+  }
 };
+
+void parse_mode(const Request& request, SearchQuery& query) {
+  std::optional<std::string> mode = optional_param(request, "mode");
+  if (!mode || *mode == "prefix") query.mode = SearchMode::prefix;
+  else if (*mode == "suffix") query.mode = SearchMode::suffix;
+  else if (*mode == "exact") query.mode = SearchMode::exact;
+  else if (*mode == "conditional") query.kind = SearchQuery::Kind::conditional;
+  else if (*mode == "compound") query.kind = SearchQuery::Kind::compound;
+  else throw Refusal{400, "mode must be prefix, suffix, exact, conditional or compound"};
+  bool compound = query.kind == SearchQuery::Kind::compound;
+  if (compound != optional_param(request, "definition").has_value()) {
+    throw Refusal{400, compound ? "a compound search needs its definition" : "definition is for a compound search"};
+  }
+  if (compound) query.definition = static_cast<int>(number_param(request, "definition", 1, max_definition));
+  if (query.kind == SearchQuery::Kind::conditional && query.words().empty()) throw Refusal{400, "q holds no word"};
+}
 
 SearchQuery parse_search_query(const Request& request) {
   SearchQuery query;
@@ -228,7 +287,7 @@ SearchQuery parse_search_query(const Request& request) {
   if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
   // A NUL would cut the word short: the search would answer another word.
   if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
-  query.mode = parse_mode(optional_param(request, "mode"));
+  parse_mode(request, query);
   if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
   if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
   return query;
@@ -259,12 +318,12 @@ class HitCollector {
   explicit HitCollector(const SearchQuery& query) : query_(query), to_skip_(query.offset) {}
 
   void search(ShelfBook& shelf_book) {
-    if (truncated_) return;
+    if (truncated_ || !query_.searches(shelf_book.info())) return;
     auto book = shelf_book.lease();
     std::set<int32_t> seen;
     constexpr size_t chunk = 200;
     for (size_t library_offset = 0;;) {
-      SearchResult result = book->search(query_.word, {query_.mode, chunk, library_offset});
+      SearchResult result = query_.run(*book, chunk, library_offset);
       library_offset += result.hits.size();
       for (const Hit& hit : result.hits) {
         if (seen.insert(hit.position).second && !take(shelf_book, hit)) return;
@@ -310,20 +369,44 @@ Response Api::search(const Request& request) const {
   return json_response(collector.result());
 }
 
-Response Api::entry(const Request& request) const {
-  ShelfBook* shelf_book = shelf_.find(required_param(request, "book"));
-  if (!shelf_book) throw Refusal{404, "no book " + required_param(request, "book")};
-  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
-  auto book = shelf_book->lease();
-  Entry entry;
+namespace {
+
+ShelfBook& book_param(const Shelf& shelf, const Request& request) {
+  std::string id = required_param(request, "book");
+  ShelfBook* book = shelf.find(id);
+  if (!book) throw Refusal{404, "no book " + id};
+  return *book;
+}
+
+// A reading at a position; number 0, a position outside the book, is a 404.
+template <typename Read>
+auto at_position(Read read) {
   try {
-    entry = book->entry(position);
+    return read();
   } catch (const Error& error) {
-    // Number 0: the position lies outside the book.
     if (error.number() == 0) throw Refusal{404, error.what()};
     throw;
   }
-  return json_response(entry_json(*shelf_book, position, entry));
+}
+
+}  // namespace
+
+Response Api::entry(const Request& request) const {
+  ShelfBook& shelf_book = book_param(shelf_, request);
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  auto book = shelf_book.lease();
+  Entry entry = at_position([&] { return book->entry(position); });
+  return json_response(entry_json(shelf_book, position, entry));
+}
+
+// The entry before the one at a position, in the shape of an entry.
+Response Api::previous(const Request& request) const {
+  ShelfBook& shelf_book = book_param(shelf_, request);
+  auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
+  auto book = shelf_book.lease();
+  std::optional<int32_t> before = at_position([&] { return book->entry_before(position); });
+  if (!before) throw Refusal{404, "no entry before " + std::to_string(position)};
+  return json_response(entry_json(shelf_book, *before, book->entry(*before)));
 }
 
 Response Api::part(const Request& request, bool menu) const {
@@ -355,7 +438,7 @@ Response Api::gaiji(const Request& request) const {
   std::optional<Bitmap> bitmap = shelf_book->lease()->gaiji_bitmap(code, width == "full", size);
   std::optional<std::vector<uint8_t>> png = bitmap ? gaiji_png(*bitmap) : std::nullopt;
   if (!png) throw Refusal{404, "no " + width + "-width gaiji " + code_text + " of size " + std::to_string(size)};
-  return {200, "image/png", std::string(png->begin(), png->end())};
+  return {200, "image/png", std::string(png->begin(), png->end()), Caching::book_data};
 }
 
 Response Api::graphic(const Request& request) const {
@@ -363,9 +446,14 @@ Response Api::graphic(const Request& request) const {
   ShelfBook* shelf_book = shelf_.find(id);
   if (!shelf_book) throw Refusal{404, "no book " + id};
   auto position = static_cast<int32_t>(number_param(request, "position", 0, INT32_MAX));
-  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->color_graphic(position);
-  if (!bytes) throw Refusal{404, "no colour graphic at " + std::to_string(position)};
-  return {200, sniffed_image_type(*bytes), std::string(bytes->begin(), bytes->end())};
+  auto book = shelf_book->lease();
+  std::optional<MediaFile> file = book->color_graphic_file(position);
+  uint8_t start[3];
+  size_t sniffed = file ? static_cast<size_t>(std::min<int64_t>(file->size(), sizeof start)) : 0;
+  if (!file || !book->read_media(*file, 0, start, sniffed)) {
+    throw Refusal{404, "no colour graphic at " + std::to_string(position)};
+  }
+  return media(*shelf_book, *file, sniffed_image_type(start, sniffed));
 }
 
 Response Api::sound(const Request& request) const {
@@ -376,9 +464,36 @@ Response Api::sound(const Request& request) const {
   auto end = static_cast<int32_t>(number_param(request, "end", 0, INT32_MAX));
   if (end <= start) throw Refusal{400, "end must lie after start"};
   if (end - start > max_sound_bytes) throw Refusal{400, "a sound of more than " + std::to_string(max_sound_bytes) + " bytes"};
-  std::optional<std::vector<uint8_t>> bytes = shelf_book->lease()->sound(start, end);
-  if (!bytes) throw Refusal{404, "no sound at " + std::to_string(start)};
-  return {200, "audio/wav", std::string(bytes->begin(), bytes->end())};
+  std::optional<MediaFile> file = shelf_book->lease()->sound_file(start, end);
+  if (!file) throw Refusal{404, "no sound at " + std::to_string(start)};
+  // A MIDI file is held whole; a WAV file gets its header put in front.
+  return media(*shelf_book, *file, file->head.empty() ? "audio/midi" : "audio/wav");
+}
+
+// A book's media file, read from the book piece by piece as it is sent,
+// each piece with a Book of the pool.
+Response Api::media(ShelfBook& book, const MediaFile& file, const std::string& content_type) const {
+  auto reader = std::make_shared<BodyReader>();
+  reader->size = file.size();
+  reader->tag = book.disc_path() + "\n" + book.id() + "\n" + std::to_string(file.position) + "\n" +
+                std::to_string(file.length);
+  reader->read = [&book, file](int64_t offset, uint8_t* out, size_t length) {
+    try {
+      return book.lease()->read_media(file, offset, out, length);
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  Response response{200, content_type, "", Caching::book_data};
+  response.reader = std::move(reader);
+  return response;
+}
+
+std::optional<std::string> whole_body(const Response& response) {
+  if (!response.reader) return response.body;
+  std::string bytes(static_cast<size_t>(response.reader->size), '\0');
+  if (!response.reader->read(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())) return std::nullopt;
+  return bytes;
 }
 
 Request parse_target(const std::string& method, const std::string& target) {

@@ -2,7 +2,9 @@
 // browser until SIGINT or SIGTERM.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +82,18 @@ Options parse_options(const std::vector<std::string>& args, bool& done) {
   return options;
 }
 
+// Each connection is a file descriptor: the soft limit (1024 on many
+// systems) raised towards the hard one, so hundreds of idle browser
+// connections do not keep others out.
+void allow_many_connections() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 8192);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // Waits for SIGINT or SIGTERM (blocked in every thread) and stops the
 // server once it runs (a stop before that would go unseen); SIGUSR1 only
 // ends the wait, when the server has ended by itself.
@@ -120,20 +134,26 @@ int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const s
   using namespace yomido::web;
   Api api(shelf);
   Server server(api);
-  if (!server.bind(address)) throw Refusal{1, "cannot listen at " + address.text()};
+  if (!server.bind(address)) {
+    throw Refusal{1, "cannot listen at " + address.text() + ": " + server.failure() +
+                         "; choose another address with --listen HOST:PORT (make web: WEB_LISTEN=HOST:PORT)"};
+  }
   address.port = server.port();
   if (!address.loopback()) {
     std::cerr << "yomido-web: warning: " << address.host
               << " is not a loopback address: the books can be read from other machines\n";
   }
-  std::cout << "Serving " << shelf.books().size() << " books at http://" << address.text() << "/" << std::endl;
+  size_t count = shelf.books().size();
+  std::cout << "Serving " << count << (count == 1 ? " book" : " books") << " at http://" << address.text() << "/"
+            << std::endl;
 
   std::atomic<bool> ended = false;
   std::thread waiter(stop_on_signal, std::ref(server), signals, std::cref(ended));
-  server.run();
+  bool served = server.run();
   ended = true;
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();
+  if (!served) throw Refusal{1, "the serving threads could not be started"};
   return 0;
 }
 
@@ -150,6 +170,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  allow_many_connections();
   Options options;
   try {
     bool done = false;

@@ -50,14 +50,14 @@ void ShelfBook::give_back(std::unique_ptr<Book> book) {
 
 namespace {
 
-// A book directory as a piece of an id: lower case letters, digits, '_'.
-std::string id_piece(const std::string& directory) {
-  std::string piece;
+// A book directory as an id: lower case letters, digits, '_' for the rest.
+std::string id_of_directory(const std::string& directory) {
+  std::string id;
   for (unsigned char c : directory) {
-    if (std::isalnum(c)) piece += static_cast<char>(std::tolower(c));
-    else piece += '_';
+    if (std::isalnum(c)) id += static_cast<char>(std::tolower(c));
+    else id += '_';
   }
-  return piece.empty() ? "book" : piece;
+  return id.empty() ? "book" : id;
 }
 
 // The entries of a folder that may be discs, in name order.
@@ -72,28 +72,45 @@ std::vector<std::string> folder_members(const std::string& folder) {
   return members;
 }
 
+// A disc's path as it sorts: absolute and without "." or "..", so that
+// "disc" and "./disc" sort alike.
+std::string sorting_path(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  return (error ? fs::path(path) : absolute).lexically_normal().string();
+}
+
 }  // namespace
 
-void Shelf::add_disc(const std::string& path, const std::string& id_prefix, const std::string& gaiji_map,
-                     std::vector<std::string>& problems) {
-  auto disc = std::make_shared<const Disc>(Disc::open(path));
+// The discs' ids: each book's directory, with -2, -3 ... for the second and
+// later books of one directory in the order of their discs' paths (and of
+// the catalog within a disc), so an id does not depend on the order of the
+// drives given.
+std::vector<std::vector<std::string>> Shelf::book_ids(const std::vector<OpenedDisc>& discs) {
+  std::vector<size_t> order(discs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return sorting_path(discs[a].path) < sorting_path(discs[b].path);
+  });
+  std::vector<std::vector<std::string>> ids(discs.size());
   std::set<std::string> used;
-  for (const BookInfo& info : disc->books()) {
-    std::string id = id_prefix + "-" + id_piece(info.directory);
-    if (!used.insert(id).second) id += "-" + std::to_string(info.number);
-    books_.push_back(std::make_unique<ShelfBook>(id, path, disc, info, gaiji_map));
-    for (const std::string& problem : books_.back()->prepare()) problems.push_back(id + ": " + problem);
+  for (size_t d : order) {
+    for (const BookInfo& info : discs[d].disc->books()) {
+      std::string base = id_of_directory(info.directory);
+      std::string id = base;
+      for (int n = 2; !used.insert(id).second; ++n) id = base + "-" + std::to_string(n);
+      ids[d].push_back(id);
+    }
   }
+  return ids;
 }
 
 Shelf Shelf::open(const std::vector<std::string>& drives, const std::string& gaiji_map,
                   std::vector<std::string>& problems) {
-  Shelf shelf;
-  for (size_t i = 0; i < drives.size(); ++i) {
-    const std::string& drive = drives[i];
-    std::string prefix = std::to_string(i + 1);
+  std::vector<OpenedDisc> discs;
+  for (const std::string& drive : drives) {
     try {
-      shelf.add_disc(drive, prefix, gaiji_map, problems);
+      discs.push_back({drive, std::make_shared<const Disc>(Disc::open(drive))});
       continue;
     } catch (const std::exception& error) {
       std::error_code kind_error;
@@ -101,17 +118,27 @@ Shelf Shelf::open(const std::vector<std::string>& drives, const std::string& gai
         problems.push_back(drive + ": " + error.what());
         continue;
       }
-      // No disc itself: a folder of discs, each numbered in name order.
+      // No disc itself: a folder of discs.
       size_t found = 0;
       for (const std::string& member : folder_members(drive)) {
         try {
-          shelf.add_disc(member, prefix + "." + std::to_string(found + 1), gaiji_map, problems);
+          discs.push_back({member, std::make_shared<const Disc>(Disc::open(member))});
           ++found;
         } catch (const std::exception&) {
           // Not a disc: other files of the folder are passed over.
         }
       }
       if (found == 0) problems.push_back(drive + ": " + error.what());
+    }
+  }
+  Shelf shelf;
+  std::vector<std::vector<std::string>> ids = book_ids(discs);
+  for (size_t d = 0; d < discs.size(); ++d) {
+    const std::vector<BookInfo>& infos = discs[d].disc->books();
+    for (size_t b = 0; b < infos.size(); ++b) {
+      const std::string& id = ids[d][b];
+      shelf.books_.push_back(std::make_unique<ShelfBook>(id, discs[d].path, discs[d].disc, infos[b], gaiji_map));
+      for (const std::string& problem : shelf.books_.back()->prepare()) problems.push_back(id + ": " + problem);
     }
   }
   return shelf;

@@ -1,6 +1,6 @@
 // The books being served: the discs opened from the drives given, each book
-// with a stable id, its gaiji map, and a pool of open Book objects, one per
-// concurrent user.
+// with an id that stays the same from one start to the next, its gaiji map,
+// and a pool of open Book objects, one per concurrent user.
 #pragma once
 
 #include <memory>
@@ -71,8 +71,11 @@ class Shelf {
   ShelfBook* find(std::string_view id) const;
 
  private:
-  void add_disc(const std::string& path, const std::string& id_prefix, const std::string& gaiji_map,
-                std::vector<std::string>& problems);
+  struct OpenedDisc {
+    std::string path;
+    std::shared_ptr<const Disc> disc;
+  };
+  static std::vector<std::vector<std::string>> book_ids(const std::vector<OpenedDisc>& discs);
   std::vector<std::unique_ptr<ShelfBook>> books_;
 };
 

@@ -51,6 +51,9 @@ struct BookInfo {
   std::string directory;  // the catalog's directory name
   Layout layout = Layout::epwing;
   std::vector<int> indexes;  // the IDs of the book's index directory
+  // The titles of its compound definitions (UTF-8, trailing blanks cut):
+  // search_compound(n) searches the one of title n, counted from 1.
+  std::vector<std::string> compound_titles;
   bool has_menu = false;
   bool has_copyright = false;
   std::vector<GaijiFont> fonts;
@@ -150,6 +153,16 @@ struct Bitmap {
   bool pixel(int x, int y) const { return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8)); }
 };
 
+// A colour graphic's or a sound's file where the book holds it: `head`
+// (bytes put in front, such as a WAV's RIFF header), then `length` bytes of
+// the book from `position`.
+struct MediaFile {
+  std::vector<uint8_t> head;
+  int64_t position = 0;
+  int64_t length = 0;
+  int64_t size() const { return static_cast<int64_t>(head.size()) + length; }
+};
+
 class Book {
  public:
   ~Book();
@@ -181,6 +194,13 @@ class Book {
   Entry entry(int32_t position);
   std::optional<Entry> menu();
   std::optional<Entry> copyright();
+  // Where the entry before the one a reading at `position` shows begins:
+  // the item starts of the text (each entry's `next`), walked from the
+  // nearest earlier entry that the word indexes name, or from the start of
+  // the text where they name none. nullopt for the first entry; a position
+  // outside the book is the error entry() gives. The indexes are read once
+  // per Book.
+  std::optional<int32_t> entry_before(int32_t position);
 
   // Gaiji: the bitmap of a code from the book's fonts, of the given height
   // (16 first; nullopt when the book has no such font or code).
@@ -203,6 +223,14 @@ class Book {
   // and of a sound (a WAV file), from the positions their nodes give.
   std::optional<std::vector<uint8_t>> color_graphic(int32_t position);
   std::optional<std::vector<uint8_t>> sound(int32_t start, int32_t end);
+  // The same files found but not read: their size and where the book holds
+  // them, for read_media to give in pieces (a large sound sent without
+  // being held whole). nullopt as above.
+  std::optional<MediaFile> color_graphic_file(int32_t position);
+  std::optional<MediaFile> sound_file(int32_t start, int32_t end);
+  // `length` bytes of such a file from `offset` into `out`; false when any
+  // lies outside the file or the book cannot give them.
+  bool read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length);
 
   struct State;
 

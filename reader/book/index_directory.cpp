@@ -27,21 +27,23 @@ void set_page_count(Reader& r, uint32_t count) {
 
 int32_t last_page(uint32_t start, uint32_t count) { return static_cast<int32_t>(start + count - 1u); }
 
-// A compound definition's title: 30 bytes in English mode (a 0 written as a
-// blank), else 15 JIS codes.
-void write_compound_title(Reader& r, OutputStream& out) {
+// A compound definition's title as list_indexes writes it: 30 bytes in
+// English mode (a 0 written as a blank), else 15 JIS codes in Shift-JIS.
+std::string compound_title(Reader& r) {
+  std::string title;
   if (has_flag(r, DF_ENGLISH)) {
     for (int i = 0; i < 30; ++i) {
       int c = cdbyte(r);
-      out.put(c == 0 ? ' ' : static_cast<char>(c));
+      title += c == 0 ? ' ' : static_cast<char>(c);
     }
-    return;
+    return title;
   }
   for (int i = 0; i < 15; ++i) {
     uint16_t sjis = jis_to_sjis(static_cast<uint16_t>(cdword(r)));
-    out.put(static_cast<char>(sjis >> 8));
-    out.put(static_cast<char>(sjis & 0xFF));
+    title += static_cast<char>(sjis >> 8);
+    title += static_cast<char>(sjis & 0xFF);
   }
+  return title;
 }
 
 }  // namespace
@@ -96,6 +98,44 @@ int32_t find_index(Reader& r, int16_t id) {
     cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(back) + 6u), 0);
   }
   return 0;
+}
+
+std::vector<DirectoryRecord> directory_records(Reader& r) {
+  std::vector<DirectoryRecord> records;
+  open_directory(r);
+  DataEnd end(r);
+  unsigned count = cdword(r);
+  cd_skip(r, 14);
+  for (unsigned i = 0; i < count; ++i) {
+    int id = cdbyte(r);
+    if (end.reached()) break;
+    cd_skip(r, 1);
+    uint32_t start = cddword(r);
+    uint32_t pages = cddword(r);
+    cd_skip(r, 6);
+    records.push_back({id, start, pages});
+  }
+  return records;
+}
+
+std::vector<std::string> compound_titles(Reader& r) {
+  std::vector<std::string> titles;
+  for (const DirectoryRecord& record : directory_records(r)) {
+    if (record.id != index::COMPOUND_DEFINITIONS) continue;
+    DataEnd end(r);
+    seek_page(r, static_cast<int32_t>(record.start));
+    unsigned definitions = cdword(r);
+    cd_skip(r, 14);
+    for (unsigned d = 0; d < definitions && !end.reached(); ++d) {
+      int subs = cdbyte(r);
+      cd_skip(r, 1);
+      std::string title = compound_title(r);
+      if (end.reached()) break;
+      titles.push_back(std::move(title));
+      cd_skip(r, subs * 16);
+    }
+  }
+  return titles;
 }
 
 void index_name(Reader& r, int id) {
@@ -172,7 +212,7 @@ void list_indexes(Reader& r) {
         if (end.reached()) break;
         cd_skip(r, 1);
         out.printf("+\t\t  -X%lld:\t", static_cast<long long>(k++));
-        write_compound_title(r, out);
+        out.write(compound_title(r));
         out.put('\n');
         for (int j = 0; j < subs; ++j) {
           int sub_id = cdbyte(r);

@@ -103,28 +103,34 @@ std::optional<Span> locate(Reader& r, int64_t position) {
   return Span{file, position, available};
 }
 
-// Appends `length` bytes of the book from `position` to `out`; false when
-// any of them lies outside the book or cannot be read. The files' positions
-// are kept.
-bool append_book_bytes(Reader& r, int64_t position, int64_t length, std::vector<uint8_t>& out) {
+// Reads `length` bytes of the book from `position` into `out` in pieces;
+// false when any of them lies outside the book or cannot be read. The
+// files' positions are kept.
+bool read_book_bytes(Reader& r, int64_t position, int64_t length, uint8_t* out) {
   while (length > 0) {
     std::optional<Span> span = locate(r, position);
     if (!span) return false;
     auto piece = static_cast<size_t>(std::min({length, span->available, static_cast<int64_t>(COPY_PIECE)}));
-    size_t filled = out.size();
-    out.resize(filled + piece);
     int64_t at = span->file->tell();
-    bool read = span->file->seek(span->offset, 0) >= 0 && span->file->read(out.data() + filled, piece) == piece;
+    bool read = span->file->seek(span->offset, 0) >= 0 && span->file->read_once(out, piece) == piece;
     span->file->seek(at, 0);
     if (!read) return false;
+    out += piece;
     position += static_cast<int64_t>(piece);
     length -= static_cast<int64_t>(piece);
   }
   return true;
 }
 
-bool starts_with(const std::vector<uint8_t>& bytes, std::string_view tag) {
-  return bytes.size() >= tag.size() && std::memcmp(bytes.data(), tag.data(), tag.size()) == 0;
+// Whether the book holds every byte from `position` on for `length`: its
+// first and its last are there (a damaged length asks for more than the
+// book holds).
+bool book_holds(Reader& r, int64_t position, int64_t length) {
+  return length > 0 && locate(r, position) && locate(r, position + length - 1);
+}
+
+bool starts_with(const uint8_t* bytes, size_t size, std::string_view tag) {
+  return size >= tag.size() && std::memcmp(bytes, tag.data(), tag.size()) == 0;
 }
 
 void append_le32(std::vector<uint8_t>& out, uint32_t value) {
@@ -133,7 +139,7 @@ void append_le32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-bool media_layout(const Reader& r) { return !has_flag(r, DF_EB) && !has_flag(r, DF_HEIBONSHA); }
+bool media_layout(const Reader& r) { return epwing_layout(r); }
 
 std::optional<ColorGraphicRef> read_color_graphic_ref(Reader& r) {
   int32_t before = cdtell(r);
@@ -168,29 +174,62 @@ std::optional<SoundRef> read_sound_ref(Reader& r) {
   return s;
 }
 
-std::optional<std::vector<uint8_t>> read_color_graphic(Reader& r, int32_t data_position) {
-  std::vector<uint8_t> header;
-  if (!append_book_bytes(r, data_position, GRAPHIC_HEADER, header) || !starts_with(header, GRAPHIC_TAG)) {
+std::optional<MediaExtent> color_graphic_extent(Reader& r, int32_t data_position) {
+  uint8_t header[GRAPHIC_HEADER];
+  if (data_position < 0 || !read_book_bytes(r, data_position, GRAPHIC_HEADER, header) ||
+      !starts_with(header, GRAPHIC_HEADER, GRAPHIC_TAG)) {
     return std::nullopt;
   }
   uint32_t length = header[4] | header[5] << 8 | header[6] << 16 | static_cast<uint32_t>(header[7]) << 24;
-  std::vector<uint8_t> image;
-  if (!append_book_bytes(r, static_cast<int64_t>(data_position) + GRAPHIC_HEADER, length, image)) return std::nullopt;
-  return image;
+  MediaExtent file{{}, static_cast<int64_t>(data_position) + static_cast<int64_t>(GRAPHIC_HEADER), length};
+  if (length > 0 && !book_holds(r, file.position, file.length)) return std::nullopt;
+  return file;
+}
+
+std::optional<MediaExtent> sound_extent(Reader& r, int32_t start, int32_t end) {
+  if (start < 0 || end < start) return std::nullopt;
+  MediaExtent file{{}, start, static_cast<int64_t>(end) - start + 1};
+  if (!book_holds(r, file.position, file.length)) return std::nullopt;
+  uint8_t tag[4];
+  size_t tagged = static_cast<size_t>(std::min<int64_t>(file.length, sizeof tag));
+  if (!read_book_bytes(r, file.position, static_cast<int64_t>(tagged), tag)) return std::nullopt;
+  if (starts_with(tag, tagged, MIDI_TAG)) return file;
+  file.head = {'R', 'I', 'F', 'F'};
+  append_le32(file.head, static_cast<uint32_t>(file.length + 4));
+  file.head.insert(file.head.end(), {'W', 'A', 'V', 'E'});
+  return file;
+}
+
+bool read_media(Reader& r, const MediaExtent& file, int64_t offset, uint8_t* out, size_t length) {
+  if (offset < 0 || offset > file.size() || static_cast<int64_t>(length) > file.size() - offset) return false;
+  auto head = static_cast<int64_t>(file.head.size());
+  if (offset < head) {
+    size_t part = static_cast<size_t>(std::min(head - offset, static_cast<int64_t>(length)));
+    std::memcpy(out, file.head.data() + offset, part);
+    out += part;
+    offset += static_cast<int64_t>(part);
+    length -= part;
+  }
+  return read_book_bytes(r, file.position + offset - head, static_cast<int64_t>(length), out);
+}
+
+namespace {
+
+std::optional<std::vector<uint8_t>> read_whole(Reader& r, const std::optional<MediaExtent>& file) {
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(file->size()));
+  if (!read_media(r, *file, 0, bytes.data(), bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> read_color_graphic(Reader& r, int32_t data_position) {
+  return read_whole(r, color_graphic_extent(r, data_position));
 }
 
 std::optional<std::vector<uint8_t>> read_sound(Reader& r, int32_t start, int32_t end) {
-  if (start < 0 || end < start) return std::nullopt;
-  std::vector<uint8_t> data;
-  if (!append_book_bytes(r, start, static_cast<int64_t>(end) - start + 1, data)) return std::nullopt;
-  if (starts_with(data, MIDI_TAG)) return data;
-  std::vector<uint8_t> wav;
-  wav.reserve(12 + data.size());
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-  append_le32(wav, static_cast<uint32_t>(data.size() + 4));
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E'});
-  wav.insert(wav.end(), data.begin(), data.end());
-  return wav;
+  return read_whole(r, sound_extent(r, start, end));
 }
 
 }  // namespace yomido

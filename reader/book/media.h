@@ -40,17 +40,38 @@ std::optional<ColorGraphicRef> read_color_graphic_ref(Reader& r);
 // are not of that form, as read_color_graphic_ref.
 std::optional<SoundRef> read_sound_ref(Reader& r);
 
+// A colour graphic's or a sound's file as the book holds it: `head` (bytes
+// put in front of the book's: the RIFF header of a WAV), then `length`
+// bytes of the book from `position`. It is read in pieces with
+// read_media, so a large one is never held whole.
+struct MediaExtent {
+  std::vector<uint8_t> head;
+  int64_t position = 0;
+  int64_t length = 0;
+  int64_t size() const { return static_cast<int64_t>(head.size()) + length; }
+};
+
 // The image file of a colour graphic: the bytes after its 8-byte header
 // ("data" and the length, 32 bits little-endian), as long as the header
 // says. Nothing when the header is not there or the data does not fit in
-// the book. Writes nothing and leaves the book position as it was.
-std::optional<std::vector<uint8_t>> read_color_graphic(Reader& r, int32_t data_position);
+// the book. Leaves the book position as it was.
+std::optional<MediaExtent> color_graphic_extent(Reader& r, int32_t data_position);
 
 // The WAV file of a sound: the book holds it from its first chunk on (the
 // "fmt " chunk), from start to end (its last byte); the 12-byte RIFF header
 // is put back in front. A MIDI file, which the book holds whole, is given
 // as it is. Nothing for a negative or inverted range or one that runs past
-// the book. Writes nothing and leaves the book position as it was.
+// the book. Leaves the book position as it was.
+std::optional<MediaExtent> sound_extent(Reader& r, int32_t start, int32_t end);
+
+// `length` bytes of a media file from `offset` into `out`; false when any
+// of them lies outside the file or cannot be read. Leaves the book
+// position as it was.
+bool read_media(Reader& r, const MediaExtent& file, int64_t offset, uint8_t* out, size_t length);
+
+// The whole file of a colour graphic and of a sound, as their extents
+// give them; nothing where there is none or it cannot be read.
+std::optional<std::vector<uint8_t>> read_color_graphic(Reader& r, int32_t data_position);
 std::optional<std::vector<uint8_t>> read_sound(Reader& r, int32_t start, int32_t end);
 
 }  // namespace yomido

@@ -92,17 +92,8 @@ std::vector<BookInfo> read_catalog_info(const std::string& drive) {
 }
 
 std::vector<int> book_indexes(Reader& r) {
-  find_index(r, -1);
   std::vector<int> ids;
-  DataEnd end(r);
-  unsigned records = cdword(r);
-  cd_skip(r, 14);
-  for (unsigned i = 0; i < records; ++i) {
-    int id = cdbyte(r);
-    if (end.reached()) break;
-    ids.push_back(id);
-    cd_skip(r, 15);
-  }
+  for (const DirectoryRecord& record : directory_records(r)) ids.push_back(record.id);
   return ids;
 }
 

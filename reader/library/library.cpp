@@ -20,6 +20,7 @@
 #include "reader/gaiji/gaiji_map_text.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
+#include "reader/library/freepwing_keys.h"
 #include "reader/library/structured_sink.h"
 #include "reader/render/decoder.h"
 #include "reader/search/index_range.h"
@@ -161,6 +162,10 @@ struct Book::State {
     return *end;
   }
   std::optional<int32_t> end;
+  // The text positions the word indexes name, sorted, each once: read on
+  // the first step back.
+  std::optional<std::vector<int32_t>> indexed_positions;
+  std::optional<int32_t> entry_before_from(Book& book, int32_t from, int32_t position);
 };
 
 namespace {
@@ -196,12 +201,12 @@ class CollectedResults : public SearchResults {
   Book::State& s_;
 };
 
-// The console's walk for one word in the index that index_id and
-// compound_number choose.
-std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+// The console's walk for one keyword (Shift-JIS) in the index that
+// index_id and compound_number choose.
+std::vector<Hit> walk_keyword(Book::State& s, const std::string& keyword) {
   Reader& r = s.r;
   s.open_book();
-  int32_t start = prepare_search(r, s.keyword(word));
+  int32_t start = prepare_search(r, keyword);
   if (start == 0) return {};
   CollectedResults results(s);
   r.search.results = &results;
@@ -211,6 +216,21 @@ std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
   } detach{r};
   walk_index(r, start);
   return std::move(results.hits);
+}
+
+// The same for a word, and when it finds nothing for the forms that the
+// keys of FreePWING's books hold, each in the index chosen for the word.
+std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+  std::string keyword = s.keyword(word);
+  int16_t index_id = s.r.settings.index_id;
+  std::vector<Hit> hits = walk_keyword(s, keyword);
+  if (!hits.empty() || has_flag(s.r, DF_ENGLISH)) return hits;
+  for (const std::string& form : fallback_keywords(keyword)) {
+    s.r.settings.index_id = index_id;
+    hits = walk_keyword(s, form);
+    if (!hits.empty()) break;
+  }
+  return hits;
 }
 
 SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
@@ -261,35 +281,38 @@ const BookInfo& Book::info() const { return state_->info; }
 
 namespace {
 
-// An index key as written: a suffix index's characters turned back.
+// An index key as written: a suffix index's characters turned back, and
+// FreePWING's lowered capitals read as the letters they stand for.
 std::string key_text(const std::string& stored, bool reversed) {
-  if (!reversed) return jis_text(stored);
+  if (!reversed) return jis_text(raised_capitals(stored));
   size_t end = 0;  // the key ends at its first 0 code
   while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
   std::string turned;
   for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
-  return jis_text(turned);
+  return jis_text(raised_capitals(turned));
 }
 
-}  // namespace
-
-SearchResult Book::search(std::string_view word, const SearchOptions& options) {
-  Reader& r = state_->r;
+// One search of a keyword (Shift-JIS) in the word index the console would
+// choose, its hits after options.offset into result; whether any entry
+// matched at all.
+bool search_keyword(Book::State& s, const std::string& keyword, const SearchOptions& options,
+                    SearchResult& result) {
+  Reader& r = s.r;
   SearchScope scope(r);
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
-  state_->open_book();
-  std::string key = state_->keyword(word);
-  int32_t start = prepare_search(r, key);
-  SearchResult result;
-  if (start == 0) return result;
+  s.open_book();
+  int32_t start = prepare_search(r, keyword);
+  if (start == 0) return false;
   int32_t pages = r.book.index_page_count;
   std::vector<RangeEntry> found;
+  bool matched = false;
   // An entry that several keys reach (book, books) is a hit once.
   std::unordered_set<int32_t> seen;
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
+    matched = true;
     if (!seen.insert(e.text).second) return true;
     if (skipped < options.offset) {
       ++skipped;
@@ -306,14 +329,27 @@ SearchResult Book::search(std::string_view word, const SearchOptions& options) {
     Hit hit;
     hit.position = e.text;
     hit.heading_position = e.heading;
-    state_->open_book();
+    s.open_book();
     std::string stored(static_cast<size_t>(std::max(e.key_length, 0)), '\0');
     cdseek(r, e.key_position, 0);
     cdbytes(r, reinterpret_cast<unsigned char*>(stored.data()), stored.size());
     hit.key = key_text(stored, options.mode == SearchMode::suffix);
-    cdseek(state_->r, e.heading, 0);
-    hit.heading = state_->heading_here();
+    cdseek(r, e.heading, 0);
+    hit.heading = s.heading_here();
     result.hits.push_back(std::move(hit));
+  }
+  return matched;
+}
+
+}  // namespace
+
+SearchResult Book::search(std::string_view word, const SearchOptions& options) {
+  std::string keyword = state_->keyword(word);
+  SearchResult result;
+  if (search_keyword(*state_, keyword, options, result) || has_flag(state_->r, DF_ENGLISH)) return result;
+  // The forms that the keys of FreePWING's books hold.
+  for (const std::string& form : fallback_keywords(keyword)) {
+    if (search_keyword(*state_, form, options, result)) break;
   }
   return result;
 }
@@ -393,6 +429,60 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
 std::optional<Entry> Book::menu() { return part(*state_, index::MENU); }
 std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT); }
 
+namespace {
+
+// Steps through the text's items: the most read while looking for the
+// entry before a position, and the most earlier index positions tried
+// before the start of the text is taken.
+constexpr size_t MOST_ITEMS_WALKED = 4096;
+constexpr int MOST_ANCHORS_TRIED = 8;
+
+}  // namespace
+
+// The entry before the one a reading at `position` shows, walking the
+// items' starts from `from`: nullopt when that entry is from's own.
+std::optional<int32_t> Book::State::entry_before_from(Book& book, int32_t from, int32_t position) {
+  // The items' starts from `from` up to the first after the position.
+  std::vector<int32_t> starts{from};
+  while (starts.back() <= position && starts.size() < MOST_ITEMS_WALKED) {
+    int32_t next = book.entry(starts.back()).next;
+    if (next <= starts.back()) return std::nullopt;  // the text says nothing more
+    starts.push_back(next);
+  }
+  if (starts.back() <= position) return std::nullopt;
+  size_t own = starts.size() - 2;  // the last item that starts at or before the position
+  // A reading that ends where the next item's own ends shows that item: the
+  // position is the margin code before its start.
+  int32_t next_end = book.entry(starts.back()).next;
+  if (next_end > starts.back() && book.entry(position).next == next_end) return starts[own];
+  if (own == 0) return std::nullopt;
+  return starts[own - 1];
+}
+
+std::optional<int32_t> Book::entry_before(int32_t position) {
+  State& s = *state_;
+  entry(position);  // a position outside the book is its error
+  if (!s.indexed_positions) {
+    std::vector<int32_t> positions;
+    for_each_index_entry([&positions](const IndexEntry& e) { positions.push_back(e.position); });
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    s.indexed_positions = std::move(positions);
+  }
+  // The walk starts at an entry before: the nearest the indexes name, and
+  // an earlier one where that is the position's own; else the text's start.
+  const std::vector<int32_t>& indexed = *s.indexed_positions;
+  auto below = std::lower_bound(indexed.begin(), indexed.end(), position);
+  for (int tried = 0; below != indexed.begin() && tried < MOST_ANCHORS_TRIED; ++tried) {
+    if (std::optional<int32_t> before = s.entry_before_from(*this, *--below, position)) return before;
+  }
+  s.open_book();
+  int32_t page = find_index(s.r, index::TEXT);
+  int32_t text_start = page > 0 ? (page - 1) * PAGE_SIZE : 0;
+  if (text_start > position) return std::nullopt;
+  return s.entry_before_from(*this, text_start, position);
+}
+
 void Book::load_gaiji_table(const std::string& path, bool full_width) {
   GaijiState& g = state_->r.gaiji;
   yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
@@ -436,6 +526,30 @@ std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
   return read_sound(state_->r, start, end);
 }
 
+namespace {
+
+std::optional<MediaFile> media_file(const std::optional<MediaExtent>& extent) {
+  if (!extent) return std::nullopt;
+  return MediaFile{extent->head, extent->position, extent->length};
+}
+
+}  // namespace
+
+std::optional<MediaFile> Book::color_graphic_file(int32_t position) {
+  state_->open_book();
+  return media_file(color_graphic_extent(state_->r, position));
+}
+
+std::optional<MediaFile> Book::sound_file(int32_t start, int32_t end) {
+  state_->open_book();
+  return media_file(sound_extent(state_->r, start, end));
+}
+
+bool Book::read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length) {
+  state_->open_book();
+  return yomido::read_media(state_->r, MediaExtent{file.head, file.position, file.length}, offset, out, length);
+}
+
 Disc Disc::open(const std::string& drive_path) {
   Disc disc;
   disc.path_ = drive_path;
@@ -469,11 +583,32 @@ Disc Disc::open_with_file_table(const std::string& drive_path, const std::string
   return disc;
 }
 
+namespace {
+
+// The titles of a book's compound definitions in UTF-8, trailing blanks
+// (single- and double-byte) cut.
+std::vector<std::string> compound_titles_utf8(Reader& r) {
+  std::vector<std::string> titles;
+  for (const std::string& sjis : compound_titles(r)) {
+    std::string title = sjis_to_utf8(sjis);
+    for (bool cut = true; cut;) {
+      cut = false;
+      if (!title.empty() && title.back() == ' ') title.pop_back(), cut = true;
+      if (title.size() >= 3 && title.compare(title.size() - 3, 3, "\u3000") == 0) title.resize(title.size() - 3), cut = true;
+    }
+    titles.push_back(std::move(title));
+  }
+  return titles;
+}
+
+}  // namespace
+
 void Disc::read_parts(size_t n, bool alone) {
   BookInfo& info = books_[n];
+  std::optional<Book> book;
   try {
-    Book book = this->book(static_cast<int>(n));
-    info.indexes = book_indexes(book.state_->r);
+    book = this->book(static_cast<int>(n));
+    info.indexes = book_indexes(book->state_->r);
   } catch (const Error&) {
     if (alone) throw;
     return;
@@ -481,6 +616,12 @@ void Disc::read_parts(size_t n, bool alone) {
   for (int id : info.indexes) {
     if (id == index::MENU) info.has_menu = true;
     if (id == index::COPYRIGHT) info.has_copyright = true;
+  }
+  if (std::find(info.indexes.begin(), info.indexes.end(), index::COMPOUND_DEFINITIONS) == info.indexes.end()) return;
+  try {
+    info.compound_titles = compound_titles_utf8(book->state_->r);
+  } catch (const Error&) {
+    // Definitions that cannot be read: the book is listed without them.
   }
 }
 

@@ -141,11 +141,29 @@ const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) cons
 }
 
 void StructuredSink::attribute(unsigned, uint16_t bit, bool on) {
+  // In the EPWING layout 1F10 and 1F11 keep a phrase from being broken
+  // across lines: no attribute of the text's look.
+  if (bit == TA_IT && epwing_layout(r_)) return;
   if (on) open_attribute(attribute_of(bit));
   else end_attribute(attribute_of(bit));
 }
 
-void StructuredSink::span_end(unsigned) { close(std::nullopt); }
+void StructuredSink::span_end(unsigned code) {
+  if (code != FONT_CHANGE_END) return close(std::nullopt);
+  // The end of a font change ends its attribute, the last one begun.
+  if (font_changes_.empty()) return;
+  end_attribute(font_changes_.back());
+  font_changes_.pop_back();
+}
+
+void StructuredSink::modification(std::optional<uint16_t> operand) {
+  // 1FE0's operand names the font: 1 italic, 3 bold; others are emphasis.
+  Node::Attribute attribute = Node::Attribute::emphasis;
+  if (operand == 1) attribute = Node::Attribute::italic;
+  else if (operand == 3) attribute = Node::Attribute::bold;
+  open_attribute(attribute);
+  font_changes_.push_back(attribute);
+}
 
 void StructuredSink::indent(int16_t margin, int32_t at) {
   flush_text();

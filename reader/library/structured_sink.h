@@ -64,10 +64,11 @@ class StructuredSink {
   void indent(int16_t margin, int32_t at);
   void margin(uint16_t) {}
   void item_start(uint16_t) { open(Node::Kind::keyword_start); }
-  void modification(std::optional<uint16_t>) { open_attribute(Node::Attribute::emphasis); }
+  void modification(std::optional<uint16_t> operand);
   void font(std::optional<uint16_t>) { open_ignored(); }
   void font_hex(uint16_t) { open_ignored(); }
   void commentary(uint16_t, std::optional<uint16_t>) { open(Node::Kind::reference_start); }
+  void reference_start() { open(Node::Kind::reference_start); }
   void character_link(uint16_t character) {
     open(Node::Kind::reference_start);
     character_or_gaiji(character);
@@ -135,6 +136,9 @@ class StructuredSink {
   // The spans open, innermost last.
   std::vector<OpenSpan> open_;
   std::optional<int32_t> item_end_;
+  // The attributes of the font changes (1FE0) not yet ended (1FE1).
+  std::vector<Node::Attribute> font_changes_;
+  static constexpr unsigned FONT_CHANGE_END = 0x1FE1;
   int32_t margins_at_ = 0;  // where the run of indent nodes at the end began
   std::optional<int32_t> dropped_margins_;
 };

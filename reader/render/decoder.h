@@ -202,17 +202,7 @@ class TextDecoder {
       case 0x1FE2: sink_.font(optional_operand(0x2121)); return Step::Go;
       case 0x1FE4: sink_.font_hex(word16()); return Step::Go;
       case 0x1F55: case 0x1F57: case 0x1F58: sink_.marker(code); return Step::Go;
-      case 0x1F42: {
-        uint16_t w = word16();
-        if (as_signed(w) >= 0 && w < 0x2121) {
-          std::optional<uint16_t> y;
-          if (!english()) y = word16();
-          sink_.commentary(w, y);
-        } else {
-          sink_.character_link(w);
-        }
-        return Step::Go;
-      }
+      case 0x1F42: return reference_or_commentary();
       case 0x1F4A: return sound_start(code);
       case 0x1F43: case 0x1F4E: case 0x1F4F: sink_.link_start(code); return Step::Go;
       case 0x1F32: {
@@ -283,6 +273,28 @@ class TextDecoder {
       }
       default: sink_.other_code(static_cast<uint16_t>(code)); return Step::Go;
     }
+  }
+
+  // 1F42. A word after it from 0 to 0x2120 is, in the EPWING layout, the
+  // first of the text that it opens (a narrow-text, emphasis or font code),
+  // read as the next code: there 1F42 takes no operand. In the other
+  // layouts that word is the X coordinate of a commentary, then (but in
+  // English mode) its Y. Any other word is a character of the text, shown
+  // with the opening.
+  Step reference_or_commentary() {
+    int32_t before = tell();
+    uint16_t w = word16();
+    if (as_signed(w) < 0 || w >= 0x2121) {
+      sink_.character_link(w);
+    } else if (epwing_layout(r_)) {
+      give_back(before);
+      sink_.reference_start();
+    } else {
+      std::optional<uint16_t> y;
+      if (!english()) y = word16();
+      sink_.commentary(w, y);
+    }
+    return Step::Go;
   }
 
   // 1F4D: a colour graphic where the layout has them and its words have

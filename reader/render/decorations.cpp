@@ -103,8 +103,10 @@ void commentary_piece(const Reader& r, uint16_t x, std::optional<uint16_t> y, Pi
   piece.printf("|X=%X,Y=%X", x, *y);
 }
 
+void reference_start_piece(Piece& piece) { piece.append("<"); }
+
 void character_link_piece(const Reader& r, uint16_t character, Piece& piece) {
-  piece.append("<");
+  reference_start_piece(piece);
   append_character(r, character, piece);
 }
 

@@ -36,6 +36,9 @@ void font_hex_piece(const Reader& r, uint16_t operand, Piece& piece);           
 
 // 1F42 whose first word is a coordinate: y is absent in English mode.
 void commentary_piece(const Reader& r, uint16_t x, std::optional<uint16_t> y, Piece& piece);
+// 1F42 of the EPWING layout before a word that is no character: "<" in
+// every form.
+void reference_start_piece(Piece& piece);
 // 1F42 whose first word is a character.
 void character_link_piece(const Reader& r, uint16_t character, Piece& piece);
 // 1F43, 1F4E, 1F4F, and 1F4A outside the layout of sounds.

@@ -173,6 +173,11 @@ class ConsoleSink {
     commentary_piece(r_, x, y, piece_);
     output(piece_.text());
   }
+  void reference_start() {
+    piece_.clear();
+    reference_start_piece(piece_);
+    output(piece_.text());
+  }
   void character_link(uint16_t character) {
     piece_.clear();
     character_link_piece(r_, character, piece_);

@@ -2,6 +2,9 @@
 // and text formats against what the library gives, the exit statuses, and
 // books damaged by truncation and by an index that points outside the book.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +114,23 @@ TEST(ExportJsonl, KeysAreTheIndexWords) {
   EXPECT_EQ(lines[8]["keys"], json::parse(R"(["ＣＤＲＯＭ", "しーでぃーろむ", "シーディーロム"])"));
 }
 
+// The links book: references that begin with mark-up whole, with their
+// targets; the Latin key as its letters.
+TEST(ExportJsonl, ReferencesAndLatinKeysOfTheLinksBook) {
+  const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/links-disc";
+  RunResult r = exporter({disc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<int32_t, json> entries;
+  for (const json& e : json_lines(r.out)) {
+    if (e.contains("position")) entries[e["position"]] = e;
+  }
+  EXPECT_EQ(entries[2104]["references"], json::parse(R"([{"text": "dictionary", "position": 2050}])"));
+  EXPECT_EQ(entries[2286]["references"],
+            json::parse(R"([{"text": "italicの語", "position": 2208}, {"text": "boldの語", "position": 2050}])"));
+  EXPECT_NE(entries[2286]["html"].get<std::string>().find("<i><span class=\"narrow\">italic</span></i>の語"), std::string::npos);
+  EXPECT_EQ(entries[2608]["keys"], json::parse(R"(["ＡＴＩＣＳ", "あてぃっくす", "アティックス"])"));
+}
+
 // The picture book's colour graphics and sound, as the library's nodes give them.
 TEST(ExportJsonl, GraphicsAndSoundsOfThePictureBook) {
   const std::string disc = std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc";
@@ -203,7 +223,7 @@ TEST(ExportText, EntriesSeparatedByABlankLine) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "apple\nりんご。\nan apple a day\n\n"
-            "book\n本、書物。\n→ｉｃｔｉｏｎａｒｙ\n\n"
+            "book\n本、書物。\n→dictionary\n\n"
             "dictionary\n辞書、辞典。\n\n"
             "reader\n読者、読本。\n\n"
             "search\n探す、検索する。\n");
@@ -234,6 +254,26 @@ TEST(ExportOutput, FileHoldsWhatStandardOutputWouldAndNothingElseIsLeft) {
     EXPECT_EQ(read_file(path), exporter({"--format", format, kDisc}).out) << format;
   }
   EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"book.jsonl", "book.text"}));
+}
+
+// A path that is no regular file (a pipe here, /dev/null in use) gets the
+// export's bytes and stays what it is: the finished file never replaces it.
+TEST(ExportOutput, PipeIsWrittenToNotReplaced) {
+  TempDir dir;
+  for (const char* format : {"jsonl", "yomitan"}) {
+    std::string pipe = dir.file(std::string("pipe.") + format);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<std::string> read = std::async(std::launch::async, [&] { return read_file(pipe); });
+    RunResult r = exporter({"--format", format, "--book", "1", "--output", pipe, kDisc});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string bytes = read.get();
+    if (std::string(format) == "jsonl") EXPECT_EQ(bytes, exporter({"--book", "1", kDisc}).out);
+    else EXPECT_EQ(bytes.rfind("PK", 0), 0u) << "a zip archive";
+    struct stat st {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << format;
+  }
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"pipe.jsonl", "pipe.yomitan"}));
 }
 
 // A failure before the export is complete leaves no file, not even an old

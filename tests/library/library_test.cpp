@@ -490,9 +490,96 @@ TEST(Library, TwoBooksFromTwoThreadsReadAsOneAfterTheOther) {
   EXPECT_EQ(c.get(), alone0);
 }
 
+// Stepping back through the book retraces the items that `next` steps
+// through, whether a reading starts at an item's start or at the position
+// an index names (the margin code before it), and stops at the first.
+TEST(Library, EntryBeforeRetracesTheItems) {
+  yomido::Book book = yomido::Disc::open(DISC).book(0);
+  std::vector<int32_t> items{TAISAKU_1};
+  for (int32_t p = TAISAKU_1; items.size() < 6; items.push_back(p)) p = book.entry(p).next;
+  EXPECT_EQ(book.entry_before(TAISAKU_1), std::nullopt);
+  // The entry before: where the item before starts, or where an index
+  // names it; the same reading either way.
+  for (size_t i = 1; i < items.size(); ++i) {
+    std::optional<int32_t> before = book.entry_before(items[i]);
+    ASSERT_TRUE(before) << items[i];
+    EXPECT_EQ(yomido::plain_text(book.entry(*before).nodes), yomido::plain_text(book.entry(items[i - 1]).nodes));
+    EXPECT_EQ(book.entry(*before).next, items[i]);
+  }
+  // The hit of 対策 is the margin code 4 bytes before its item's start:
+  // from either, the item before is 大作's.
+  EXPECT_EQ(items[1], TAISAKU_2);
+  EXPECT_EQ(book.entry_before(TAISAKU_2), TAISAKU_1);
+  EXPECT_EQ(book.entry_before(TAISAKU_2 + 4), TAISAKU_1);
+  // Every entry an index names: the entry before it leads to it with `next`.
+  std::set<int32_t> indexed;
+  book.for_each_index_entry([&indexed](const yomido::IndexEntry& e) { indexed.insert(e.position); });
+  for (int32_t position : indexed) {
+    std::optional<int32_t> before = book.entry_before(position);
+    if (!before) continue;
+    EXPECT_LT(*before, position);
+    EXPECT_EQ(book.entry(book.entry(*before).next).next, book.entry(position).next) << position;
+  }
+  EXPECT_THROW(book.entry_before(1 << 30), yomido::Error);
+}
+
+// A book without word indexes: the text's item starts alone say where the
+// entry before begins.
+TEST(Library, EntryBeforeInABookWithoutIndexes) {
+  Writer b;
+  b.u16(1).zeros(14);
+  b.raw(std::string("\x00\x00", 2)).u32(2).u32(1).zeros(6);
+  b.pad(2048);
+  // Three items of two lines, 本, 文 and 字 twice: each a margin code (at
+  // 2048, 2064, 2080) and an item start (at 2052, 2068, 2084).
+  for (const char* character : {"\x4B\x5C", "\x4A\x38", "\x3B\x7A"}) {
+    b.u16(0x1F09).u16(1).u16(0x1F41).u16(0x0100).raw(character).u16(0x1F0A).raw(character).u16(0x1F0A);
+  }
+  b.raw("\x1F\x03").pad(2048);
+  TempDir dir;
+  write(dir.path / "book", b.bytes);
+  yomido::Book book = yomido::Disc::open_book_file((dir.path / "book").string()).book(0);
+  ASSERT_EQ(book.entry(2048).next, 2068);
+  struct Case {
+    int32_t position;
+    std::optional<int32_t> before;
+  };
+  for (const Case& c : std::vector<Case>{
+           {2048, std::nullopt}, {2052, std::nullopt},  // the first item
+           {2068, 2048}, {2064, 2048}, {2074, 2048},    // the second: its start, its margin, its text
+           {2084, 2068}, {2090, 2068}}) {
+    EXPECT_EQ(book.entry_before(c.position), c.before) << c.position;
+  }
+}
+
+// The compound definitions' titles, in the order search_compound numbers
+// them, across two records of the directory; blanks after a title cut.
+TEST(Library, CompoundDefinitionsAreListedWithTheirTitles) {
+  Writer b;
+  b.u16(3).zeros(14);
+  b.raw(std::string("\x00\x00", 2)).u32(2).u32(1).zeros(6);
+  b.raw(std::string("\xFF\x00", 2)).u32(3).u32(1).zeros(6);
+  b.raw(std::string("\xFF\x00", 2)).u32(4).u32(1).zeros(6);
+  b.pad(2048);
+  b.raw("\x4B\x5C\x4A\x38").pad(2048);  // 本文
+  // Page 3: 人名 (one sub-index), 地名 (none); page 4: a title of blanks.
+  b.u16(2).zeros(14);
+  b.u16(0x0100).u16(0x3F4D).u16(0x4C3E).zeros(26).u16(0x9100).u32(5).u32(1).zeros(6);
+  b.u16(0x0000).u16(0x434F).u16(0x4C3E).u16(0x2121).zeros(24);
+  b.pad(2048);
+  b.u16(1).zeros(14).u16(0).u16(0x2121).zeros(28).pad(2048);
+  TempDir dir;
+  write(dir.path / "book", b.bytes);
+  yomido::Disc disc = yomido::Disc::open_book_file((dir.path / "book").string());
+  EXPECT_EQ(disc.books()[0].compound_titles, (std::vector<std::string>{"人名", "地名", ""}));
+  // A book without them lists none.
+  EXPECT_TRUE(yomido::Disc::open(DISC).books()[0].compound_titles.empty());
+}
+
 namespace {
 
-// The nodes' spans in short: "[b", "b]", "[ref", "ref:POSITION]", text.
+// The nodes' spans in short: "[b", "b]" (any other attribute "[i", "i]"),
+// "[ref", "ref:POSITION]", text.
 std::string span_shape(const std::vector<Node>& nodes) {
   std::string out;
   for (const Node& n : nodes) {
@@ -515,7 +602,9 @@ std::string span_shape(const std::vector<Node>& nodes) {
 // may: the library's nodes pair every start with its end, properly
 // nested, and the presenter's forms agree on the link's target.
 TEST(Library, SpansPairWhateverTheCodesDo) {
-  const std::string bold_on = "\x1F\x12", bold_off = "\x1F\x13", italic_on = "\x1F\x10", italic_off = "\x1F\x11";
+  // A second attribute: subscript, shown as "[i" (1F10 is no attribute in
+  // an EPWING book, where it keeps a phrase on one line).
+  const std::string bold_on = "\x1F\x12", bold_off = "\x1F\x13", italic_on = "\x1F\x06", italic_off = "\x1F\x07";
   const std::string link = "\x1F\x43", line = "\x1F\x0A";
   // The end of a reference to 2194 (page 2, offset 146, in packed decimal).
   const std::string to_2194 = std::string("\x1F\x62\x00\x00\x00\x02\x01\x46", 8);

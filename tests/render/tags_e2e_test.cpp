@@ -46,9 +46,6 @@ class Tags : public RenderTest {
 
 TEST_F(Tags, EveryTagInEveryForm) {
   TagCase cases[] = {
-      {"1F42 commentary", Text().code(0x1F42, {0x10, 0x2A}).chars("注").code(0x1F62).bcd_ref(7, 57),
-       sj("<解説|X=10,Y=2A注|12345>"), sj("<注>"), sj("<解説|X=10,Y=2A注|1F62|12345>"),
-       sj("<注|1F62|12345>")},
       {"1F42 with a character", Text().code(0x1F42, {0x2422}).chars("い"), sj("<あい"), sj("<あい"),
        sj("<あい")},
       {"1F42 word 0x8000 is no coordinate", Text().code(0x1F42, {0x8000}), "<[8000]", "<[8000]",
@@ -125,6 +122,35 @@ TEST_F(Tags, CountAndReferenceReadingsInTheOtherLayouts) {
   }
 }
 
+// In the EPWING layout 1F42 takes no operand: the words after it are the
+// reference's text, whatever they are.
+TEST_F(Tags, EpwingReferenceTakesNoOperand) {
+  TagCase cases[] = {
+      {"narrow text", Text().code(0x1F42).code(0x1F04).chars("ＡＢ").code(0x1F05).append(reference(0x1F62)),
+       "<AB|12345>", "<AB>", sj("<\\small{ＡＢ}|1F62|12345>")},
+      {"emphasis", Text().code(0x1F42).code(0x1F12).chars("語").code(0x1F13).append(reference(0x1F62)),
+       sj("<語|12345>"), sj("<語>"), sj("<\\bf{語}|1F62|12345>")},
+      {"a font", Text().code(0x1F42).code(0x1FE0, {1}).chars("字").code(0x1FE1).append(reference(0x1F62)),
+       sj("<字|12345>"), sj("<字>"), sj("<\\attr{(1)字}|1F62|12345>")},
+      {"no-wrap", Text().code(0x1F42).code(0x1F10).chars("語").code(0x1F11).append(reference(0x1F62)),
+       sj("<語|12345>"), sj("<語>"), sj("<\\it{語}|1F62|12345>")},
+      {"a subscript", Text().code(0x1F42).code(0x1F06).chars("２").code(0x1F07).append(reference(0x1F62)),
+       sj("<２|12345>"), sj("<２>"), sj("<\\subscript{２}|1F62|12345>")},
+      {"a word that is no code", Text().code(0x1F42, {0x10, 0x2A}).chars("注").append(reference(0x1F62)),
+       sj("<[0010][002A]注|12345>"), sj("<[0010][002A]注>"), sj("<[0010][002A]注|1F62|12345>")},
+  };
+  for (const TagCase& c : cases) check(c);
+}
+
+// The EB and Heibonsha layouts read a 1F42 before a word below the
+// characters as a commentary with its coordinates.
+TEST_F(Tags, CommentaryInTheOtherLayouts) {
+  TagCase commentary{"1F42 commentary", Text().code(0x1F42, {0x10, 0x2A}).chars("注").append(reference(0x1F62)),
+                     sj("<解説|X=10,Y=2A注|12345>"), sj("<注>"), sj("<解説|X=10,Y=2A注|1F62|12345>"),
+                     sj("<注|1F62|12345>")};
+  for (uint32_t layout : {0x200000u, 0x100000u}) check(commentary, layout);
+}
+
 TEST_F(Tags, HeibonshaForms) {
   TagCase cases[] = {
       {"1F44 with a third number", Text().code(0x1F44, {0x3}).bcd8(1).bcd8(2).bcd8(3),
@@ -164,10 +190,11 @@ TEST_F(Tags, MarkupCommands) {
   for (const TagCase& c : cases) check(c);
 }
 
+// English mode in the EB layout: an arrow stands for the commentary.
 TEST_F(Tags, EnglishCommentaryIsAnArrow) {
   Text t;
   t.ascii("see ").code(0x1F42, {0x10}).ascii("x").end_text();
-  EXPECT_EQ(shown(t, {"-E"}), sj("see <→x") + next_item(TEXT_AT + static_cast<int32_t>(t.size())));
+  EXPECT_EQ(shown(t, {"-S0x200000", "-E"}), sj("see <→x") + next_item(TEXT_AT + static_cast<int32_t>(t.size())));
 }
 
 TEST_F(Tags, ColourSequences) {
@@ -212,7 +239,7 @@ TEST_F(Tags, AttributesOutliveTheirText) {
 TEST_F(Tags, CompactProgramHasNoMarkup) {
   Text t;
   t.begin().code(0x1F12).chars("字").code(0x1F42, {1, 2}).end_text();
-  RunResult lite = show(t, {"-S0x808"}, lite_path());
+  RunResult lite = show(t, {"-S0x200808"}, lite_path());
   EXPECT_EQ(lite.out, sj("字<") + next_item(TEXT_AT + static_cast<int32_t>(t.size())));
 }
 

@@ -17,23 +17,28 @@ using nlohmann::json;
 TEST_F(ApiTest, BooksListsEveryBookWithItsStableIdAndParts) {
   json books = get_json("/api/books")["books"];
   ASSERT_EQ(books.size(), 2u);
-  EXPECT_EQ(books[0]["id"], "1-kokugo");
+  EXPECT_EQ(books[0]["id"], "kokugo");
   EXPECT_EQ(books[0]["title"], "テスト用国語辞典");
   EXPECT_EQ(books[0]["directory"], "KOKUGO");
   EXPECT_EQ(books[0]["disc"], kFreepwingDisc);
   EXPECT_EQ(books[0]["layout"], "epwing");
   EXPECT_EQ(books[0]["menu"], true);
   EXPECT_EQ(books[0]["copyright"], true);
-  EXPECT_EQ(books[1]["id"], "1-eiwa");
+  EXPECT_EQ(books[1]["id"], "eiwa");
   EXPECT_EQ(books[1]["title"], "テスト用英和辞典");
   EXPECT_EQ(books[1]["menu"], false);
   EXPECT_EQ(books[1]["copyright"], true);
+  // The search modes each book has: kokugo's conditional index; compound
+  // definitions neither book has.
+  EXPECT_EQ(books[0]["conditional"], true);
+  EXPECT_EQ(books[1]["conditional"], false);
+  EXPECT_EQ(books[0]["compound"], json::array());
 }
 
 // The hits of a search as the library gives them, one per entry.
 std::vector<std::pair<std::string, int32_t>> library_hits(const std::string& word, SearchMode mode) {
   std::vector<std::pair<std::string, int32_t>> hits;
-  const char* ids[] = {"1-kokugo", "1-eiwa"};
+  const char* ids[] = {"kokugo", "eiwa"};
   for (int number = 0; number < 2; ++number) {
     Book book = Disc::open(kFreepwingDisc).book(number);
     std::set<int32_t> seen;
@@ -70,13 +75,34 @@ TEST_F(ApiTest, SearchGivesTheLibrarysHitsOfEveryBookOncePerEntry) {
   }
 }
 
+// The conditional search: the words split at blanks (also ideographic
+// ones), the entries each of them reaches, in the books that have the
+// index; the compound search in the books that have the definition.
+TEST_F(ApiTest, ConditionalAndCompoundSearchesAsTheLibraryGivesThem) {
+  struct Case {
+    const char* q;
+    std::vector<std::string> words;
+  } cases[] = {{"心", {"心"}}, {"心 思い", {"心", "思い"}}, {"心　思い", {"心", "思い"}}, {" 心  液体 ", {"心", "液体"}}};
+  for (const Case& c : cases) {
+    json hits = get_json("/api/search?mode=conditional&q=" + url_encode(c.q))["hits"];
+    std::vector<Hit> expected = library_book(0).search_conditional(c.words).hits;
+    ASSERT_EQ(hits.size(), expected.size()) << c.q;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(hits[i]["book"], "kokugo") << c.q;
+      EXPECT_EQ(hits[i]["position"], expected[i].position) << c.q;
+    }
+  }
+  EXPECT_EQ(get_json("/api/search?mode=conditional&q=" + url_encode("心"))["hits"].size(), 2u);
+  EXPECT_EQ(get_json("/api/search?mode=compound&definition=1&q=" + url_encode("心"))["hits"], json::array());
+}
+
 TEST_F(ApiTest, SearchHitsCarryPlainAndHtmlHeadings) {
   json hit = get_json("/api/search?q=" + url_encode("じしょ") + "&mode=exact")["hits"][0];
   std::vector<Hit> expected = library_book(0).search("じしょ", {SearchMode::exact, 10, 0}).hits;
   ASSERT_EQ(expected.size(), 1u);
-  EXPECT_EQ(hit["book"], "1-kokugo");
+  EXPECT_EQ(hit["book"], "kokugo");
   EXPECT_EQ(hit["heading"], plain_text(expected[0].heading));
-  EXPECT_EQ(hit["heading_html"], heading_html(expected[0].heading, EntryUrls{"1-kokugo"}));
+  EXPECT_EQ(hit["heading_html"], heading_html(expected[0].heading, EntryUrls{"kokugo"}));
   EXPECT_EQ(hit["key"], "じしょ");
   // Its gaiji is the book's bitmap.
   std::string html = hit["heading_html"];
@@ -98,7 +124,7 @@ TEST_F(ApiTest, SearchPagesThroughHitsWithLimitAndOffset) {
   EXPECT_EQ(get_json(word + "&offset=2")["hits"].size(), 0u);
 }
 
-// The disc given twice: four books, each id from its drive's place.
+// The disc given twice: four books, the second disc's with -2.
 TEST(ApiOverTwoDrives, SearchLimitCountsOverAllBooksInTheShelfsOrder) {
   std::vector<std::string> problems;
   Shelf shelf = Shelf::open({kFreepwingDisc, kFreepwingDisc}, "", problems);
@@ -111,70 +137,103 @@ TEST(ApiOverTwoDrives, SearchLimitCountsOverAllBooksInTheShelfsOrder) {
   std::vector<std::string> ids;
   json books = get("/api/books");
   for (const json& book : books["books"]) ids.push_back(book["id"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"1-kokugo", "1-eiwa", "2-kokugo", "2-eiwa"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"kokugo", "eiwa", "kokugo-2", "eiwa-2"}));
 
   // Hits of each book in index order, books in the shelf's order whatever
   // order the query names them in.
   std::string word = "/api/search?q=" + url_encode("たい");
-  json three = get(word + "&limit=3&books=2-kokugo,1-kokugo");
+  json three = get(word + "&limit=3&books=kokugo-2,kokugo");
   ASSERT_EQ(three["hits"].size(), 3u);
   std::vector<std::pair<std::string, int>> seen;
   for (const json& hit : three["hits"]) seen.emplace_back(hit["book"], hit["position"]);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"1-kokugo", 2050}, {"1-kokugo", 2118}, {"2-kokugo", 2050}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"kokugo", 2050}, {"kokugo", 2118}, {"kokugo-2", 2050}}));
   EXPECT_EQ(three["truncated"], true);
-  json rest = get(word + "&limit=3&offset=3&books=2-kokugo,1-kokugo");
+  json rest = get(word + "&limit=3&offset=3&books=kokugo-2,kokugo");
   ASSERT_EQ(rest["hits"].size(), 1u);
-  EXPECT_EQ(rest["hits"][0]["book"], "2-kokugo");
+  EXPECT_EQ(rest["hits"][0]["book"], "kokugo-2");
   EXPECT_EQ(rest["hits"][0]["position"], 2118);
   EXPECT_EQ(rest["truncated"], false);
   EXPECT_EQ(get(word)["hits"].size(), 4u);
-  EXPECT_EQ(get(word + "&books=1-eiwa,2-eiwa")["hits"].size(), 0u);
+  EXPECT_EQ(get(word + "&books=eiwa,eiwa-2")["hits"].size(), 0u);
 }
 
 TEST_F(ApiTest, EntryEqualsTheLibrarysEntry) {
   for (int32_t position : {2050, 2118, 2340, 2536}) {
-    json entry = get_json("/api/entry?book=1-kokugo&position=" + std::to_string(position));
+    json entry = get_json("/api/entry?book=kokugo&position=" + std::to_string(position));
     Entry expected = library_book(0).entry(position);
-    EXPECT_EQ(entry["book"], "1-kokugo");
+    EXPECT_EQ(entry["book"], "kokugo");
     EXPECT_EQ(entry["position"], position);
     EXPECT_EQ(entry["next"], expected.next);
     EXPECT_EQ(entry["text"], plain_text(expected.nodes));
-    EXPECT_EQ(entry["html"], view_entry(expected.nodes, EntryUrls{"1-kokugo"}).html);
+    EXPECT_EQ(entry["html"], view_entry(expected.nodes, EntryUrls{"kokugo"}).html);
     EXPECT_TRUE(entry["graphics"].is_array());
     EXPECT_TRUE(entry["sounds"].is_array());
   }
 }
 
 TEST_F(ApiTest, EntryListsItsReferencesAndLinksThem) {
-  json entry = get_json("/api/entry?book=1-kokugo&position=2118");
+  json entry = get_json("/api/entry?book=kokugo&position=2118");
   EXPECT_EQ(entry["text"], "たいさく【対策】\n状況に応じてとる手段や策略。\n→たいさく【大作】\n");
   EXPECT_EQ(entry["references"], json::parse(R"([{"text": "たいさく【大作】", "position": 2050}])"));
   EXPECT_NE(entry["html"].get<std::string>().find(
-                "<a class=\"reference\" href=\"/entry/1-kokugo/2050\" data-position=\"2050\">たいさく【大作】</a>"),
+                "<a class=\"reference\" href=\"/entry/kokugo/2050\" data-position=\"2050\">たいさく【大作】</a>"),
             std::string::npos);
   // The reference's target is an entry of its own.
-  EXPECT_EQ(get_json("/api/entry?book=1-kokugo&position=2050")["text"].get<std::string>().rfind("たいさく【大作】", 0),
+  EXPECT_EQ(get_json("/api/entry?book=kokugo&position=2050")["text"].get<std::string>().rfind("たいさく【大作】", 0),
             0u);
 }
 
+// A reference whose text begins with narrow text reads whole, with its
+// target; a word typed as the heading shows it finds its entry.
+TEST_F(ApiTest, NarrowTextReferenceReadsWholeAndHeadingWordsFindTheirEntry) {
+  json book = get_json("/api/entry?book=eiwa&position=2120");
+  EXPECT_EQ(book["text"], "book\n本、書物。\n→dictionary\n");
+  EXPECT_EQ(book["references"], json::parse(R"([{"text": "dictionary", "position": 2194}])"));
+  EXPECT_NE(book["html"].get<std::string>().find(
+                "<a class=\"reference\" href=\"/entry/eiwa/2194\" data-position=\"2194\"><span class=\"narrow\">dictionary</span></a>"),
+            std::string::npos);
+  json as_stored = get_json("/api/search?q=" + url_encode("ＣＤＲＯＭ") + "&books=kokugo")["hits"];
+  ASSERT_EQ(as_stored.size(), 1u);
+  for (const char* word : {"CD-ROM", "cd-rom", "ＣＤ－ＲＯＭ"}) {
+    EXPECT_EQ(get_json("/api/search?q=" + url_encode(word) + "&books=kokugo")["hits"], as_stored) << word;
+  }
+}
+
 TEST_F(ApiTest, EntryInsideAnEntryIsReadFromThereAndNextLeadsOn) {
-  json entry = get_json("/api/entry?book=1-kokugo&position=2050");
-  json next = get_json("/api/entry?book=1-kokugo&position=" + std::to_string(entry["next"].get<int>()));
+  json entry = get_json("/api/entry?book=kokugo&position=2050");
+  json next = get_json("/api/entry?book=kokugo&position=" + std::to_string(entry["next"].get<int>()));
   EXPECT_EQ(next["text"].get<std::string>().rfind("たいさく【対策】", 0), 0u);
   Entry inside = library_book(0).entry(2052);
-  EXPECT_EQ(get_json("/api/entry?book=1-kokugo&position=2052")["text"], plain_text(inside.nodes));
+  EXPECT_EQ(get_json("/api/entry?book=kokugo&position=2052")["text"], plain_text(inside.nodes));
+}
+
+// The entry before is the library's, in the shape of an entry; its next
+// leads back to the entry it came from.
+TEST_F(ApiTest, PreviousGivesTheEntryBefore) {
+  Book book = library_book(0);
+  for (int32_t position : {2118, 2122, 2340, 2536}) {
+    json entry = get_json("/api/previous?book=kokugo&position=" + std::to_string(position));
+    std::optional<int32_t> before = book.entry_before(position);
+    ASSERT_TRUE(before) << position;
+    EXPECT_EQ(entry["position"], *before);
+    EXPECT_EQ(entry["text"], plain_text(book.entry(*before).nodes));
+    EXPECT_EQ(entry["next"], book.entry(*before).next);
+    // 次 from there shows the entry it came from.
+    json back = get_json("/api/entry?book=kokugo&position=" + std::to_string(entry["next"].get<int>()));
+    EXPECT_EQ(back["text"], get_json("/api/entry?book=kokugo&position=" + std::to_string(position))["text"]);
+  }
 }
 
 TEST_F(ApiTest, MenuAndCopyrightHaveTheEntryShape) {
-  json menu = get_json("/api/menu?book=1-kokugo");
+  json menu = get_json("/api/menu?book=kokugo");
   std::optional<Entry> expected = library_book(0).menu();
   ASSERT_TRUE(expected);
   EXPECT_EQ(menu["position"], expected->position);
   EXPECT_EQ(menu["text"], plain_text(expected->nodes));
   EXPECT_EQ(menu["references"].size(), 2u);
-  json copyright = get_json("/api/copyright?book=1-eiwa");
+  json copyright = get_json("/api/copyright?book=eiwa");
   EXPECT_EQ(copyright["text"], plain_text(library_book(1).copyright()->nodes));
-  EXPECT_EQ(get("/api/menu?book=1-eiwa").status, 404);
+  EXPECT_EQ(get("/api/menu?book=eiwa").status, 404);
 }
 
 // A PNG decoded to one byte a pixel: its alpha.
@@ -200,7 +259,7 @@ TEST_F(ApiTest, GaijiPngsDecodeToTheFontsBits) {
     bool full_width;
   } cases[] = {{"code=A121&width=half", 0xA121, false}, {"code=a121&width=full&size=16", 0xA121, true}};
   for (const Case& c : cases) {
-    Response response = get(std::string("/api/gaiji?book=1-kokugo&") + c.query);
+    Response response = get(std::string("/api/gaiji?book=kokugo&") + c.query);
     ASSERT_EQ(response.status, 200) << c.query << response.body;
     EXPECT_EQ(response.content_type, "image/png");
     std::optional<Bitmap> bitmap = library_book(0).gaiji_bitmap(c.code, c.full_width);
@@ -225,8 +284,15 @@ TEST_F(ApiTest, PageAndItsFilesAreServed) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<script src=\"/page.js\">"), std::string::npos);
-  // An entry's address is the page itself.
-  EXPECT_EQ(get("/entry/1-kokugo/2118").body, page.body);
+  // An entry's address is the page itself; an address of a book not served
+  // or of no entry is the page too, with 404, which says so in its words.
+  EXPECT_EQ(get("/entry/kokugo/2118").body, page.body);
+  for (const char* address : {"/entry/9-none/2050", "/entry/kokugo", "/entry/kokugo/x", "/entry/kokugo/2147483648"}) {
+    Response response = get(address);
+    EXPECT_EQ(response.status, 404) << address;
+    EXPECT_EQ(response.content_type, "text/html; charset=utf-8") << address;
+    EXPECT_EQ(response.body, page.body) << address;
+  }
   EXPECT_EQ(get("/page.js").content_type, "text/javascript; charset=utf-8");
   EXPECT_EQ(get("/page.css").content_type, "text/css; charset=utf-8");
   // Nothing from outside the server: no absolute URL in the page's files.
@@ -253,7 +319,7 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/search?q=a&offset=-1", 400},
       {"/api/search?q=a&offset=100001", 400},
       {"/api/search?q=a&books=", 400},
-      {"/api/search?q=a&books=1-kokugo,", 400},
+      {"/api/search?q=a&books=kokugo,", 400},
       {"/api/search?q=a&q=b", 400},
       {"/api/search?q=%FF%FE", 400},
       {"/api/search?q=%E3%81", 400},       // cut short
@@ -263,33 +329,39 @@ TEST_F(ApiTest, BadRequestsGetTheirStatusAndAJsonError) {
       {"/api/search?q=a%00b", 400},        // would search for "a"
       {"/api/search?q=a%0Ab", 400},
       {"/api/search?q=a&books=9-none", 404},
-      {"/api/entry?book=1-kokugo", 400},
+      {"/api/search?q=a&mode=compound", 400},
+      {"/api/search?q=a&mode=compound&definition=0", 400},
+      {"/api/search?q=a&mode=compound&definition=256", 400},
+      {"/api/search?q=a&definition=1", 400},
+      {"/api/search?q=%20%E3%80%80&mode=conditional", 400},
+      {"/api/entry?book=kokugo", 400},
       {"/api/entry?position=2050", 400},
-      {"/api/entry?book=1-kokugo&position=0x802", 400},
-      {"/api/entry?book=1-kokugo&position=2147483648", 400},
-      {"/api/entry?book=1-kokugo&position=99999999", 404},
+      {"/api/entry?book=kokugo&position=0x802", 400},
+      {"/api/entry?book=kokugo&position=2147483648", 400},
+      {"/api/entry?book=kokugo&position=99999999", 404},
       {"/api/entry?book=../kokugo&position=2050", 404},
       {"/api/menu", 400},
-      {"/api/menu?book=1-eiwa", 404},
+      {"/api/menu?book=eiwa", 404},
       {"/api/copyright?book=nothing", 404},
-      {"/api/gaiji?book=1-kokugo&code=A121", 400},
-      {"/api/gaiji?book=1-kokugo&code=A12&width=half", 400},
-      {"/api/gaiji?book=1-kokugo&code=G121&width=half", 400},
-      {"/api/gaiji?book=1-kokugo&code=A121&width=wide", 400},
-      {"/api/gaiji?book=1-kokugo&code=A121&width=half&size=17", 400},
-      {"/api/gaiji?book=1-kokugo&code=A121&width=half&size=24", 404},
-      {"/api/gaiji?book=1-kokugo&code=B121&width=half", 404},
-      {"/api/gaiji?book=1-eiwa&code=A121&width=full", 404},
-      {"/api/graphic?book=1-kokugo&position=2050", 404},
-      {"/api/graphic?book=1-kokugo", 400},
-      {"/api/sound?book=1-kokugo&start=10&end=10", 400},
-      {"/api/sound?book=1-kokugo&start=0&end=99999999", 400},
+      {"/api/gaiji?book=kokugo&code=A121", 400},
+      {"/api/gaiji?book=kokugo&code=A12&width=half", 400},
+      {"/api/gaiji?book=kokugo&code=G121&width=half", 400},
+      {"/api/gaiji?book=kokugo&code=A121&width=wide", 400},
+      {"/api/gaiji?book=kokugo&code=A121&width=half&size=17", 400},
+      {"/api/gaiji?book=kokugo&code=A121&width=half&size=24", 404},
+      {"/api/gaiji?book=kokugo&code=B121&width=half", 404},
+      {"/api/gaiji?book=eiwa&code=A121&width=full", 404},
+      {"/api/graphic?book=kokugo&position=2050", 404},
+      {"/api/graphic?book=kokugo", 400},
+      {"/api/sound?book=kokugo&start=10&end=10", 400},
+      {"/api/sound?book=kokugo&start=0&end=99999999", 400},
       {"/api/nothing", 404},
       {"/catalogs", 404},
       {"/../catalogs", 404},
-      {"/entry/1-kokugo", 404},
-      {"/entry/9-none/2050", 404},
-      {"/entry/1-kokugo/x", 400},
+      {"/api/previous?book=kokugo", 400},
+      {"/api/previous?book=9-none&position=2050", 404},
+      {"/api/previous?book=kokugo&position=2050", 404},  // the first entry
+      {"/api/previous?book=kokugo&position=99999999", 404},
       {"/api/books", 405, "POST"},
       {"/", 405, "DELETE"},
   };

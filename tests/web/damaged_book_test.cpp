@@ -37,18 +37,18 @@ const char* const kRequests[] = {
     "/api/search?q=%E3%81%8B%E3%81%AA&mode=exact",
     "/api/search?q=c",
     "/api/search?q=%E5%A4%A7",
-    "/api/entry?book=1-kokugo&position=0",
-    "/api/entry?book=1-kokugo&position=2050",
-    "/api/entry?book=1-kokugo&position=2118",
-    "/api/entry?book=1-kokugo&position=2536",
-    "/api/entry?book=1-kokugo&position=8191",
-    "/api/entry?book=1-kokugo&position=12000",
-    "/api/menu?book=1-kokugo",
-    "/api/copyright?book=1-kokugo",
-    "/api/gaiji?book=1-kokugo&code=A121&width=half",
-    "/api/gaiji?book=1-kokugo&code=A121&width=full",
-    "/api/graphic?book=1-kokugo&position=2050",
-    "/api/sound?book=1-kokugo&start=2050&end=4000",
+    "/api/entry?book=kokugo&position=0",
+    "/api/entry?book=kokugo&position=2050",
+    "/api/entry?book=kokugo&position=2118",
+    "/api/entry?book=kokugo&position=2536",
+    "/api/entry?book=kokugo&position=8191",
+    "/api/entry?book=kokugo&position=12000",
+    "/api/menu?book=kokugo",
+    "/api/copyright?book=kokugo",
+    "/api/gaiji?book=kokugo&code=A121&width=half",
+    "/api/gaiji?book=kokugo&code=A121&width=full",
+    "/api/graphic?book=kokugo&position=2050",
+    "/api/sound?book=kokugo&start=2050&end=4000",
 };
 
 TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
@@ -82,6 +82,13 @@ TEST(DamagedBook, EveryRequestIsAnsweredWithTheApisStatusesAndJson) {
       EXPECT_TRUE(response.status == 200 || response.status == 404 || response.status == 422 ||
                   response.status == 400)
           << damage.name << " " << target << ": " << response.status << " " << response.body;
+      // A body read as it is sent fails cleanly, or gives all its bytes.
+      if (response.reader) {
+        std::optional<std::string> bytes = whole_body(response);
+        if (bytes) {
+          EXPECT_EQ(bytes->size(), static_cast<size_t>(response.reader->size)) << damage.name << " " << target;
+        }
+      }
       if (response.content_type.rfind("application/json", 0) != 0) continue;
       json body = json::parse(response.body, nullptr, false);
       ASSERT_FALSE(body.is_discarded()) << damage.name << " " << target;

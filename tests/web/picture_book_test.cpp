@@ -32,7 +32,7 @@ class PictureBookTest : public ::testing::Test {
   }
   Response get(const std::string& target) { return api_->handle(parse_target("GET", target)); }
   json entry(int position) {
-    Response response = get("/api/entry?book=1-picture&position=" + std::to_string(position));
+    Response response = get("/api/entry?book=picture&position=" + std::to_string(position));
     EXPECT_EQ(response.status, 200) << response.body;
     return json::parse(response.body);
   }
@@ -58,7 +58,7 @@ TEST_F(PictureBookTest, GraphicsAreServedAsTheFilesWrittenIntoTheBook) {
     Response image = get(url);
     ASSERT_EQ(image.status, 200) << url << ": " << image.body;
     EXPECT_EQ(image.content_type, c.type);
-    EXPECT_EQ(image.body, file_bytes(kMedia + c.file)) << url;
+    EXPECT_EQ(whole_body(image), file_bytes(kMedia + c.file)) << url;
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(PictureBookTest, TheSoundIsServedAsTheFileWrittenIntoTheBook) {
   Response sound = get(url);
   ASSERT_EQ(sound.status, 200) << url << ": " << sound.body;
   EXPECT_EQ(sound.content_type, "audio/wav");
-  EXPECT_EQ(sound.body, file_bytes(kMedia + "suzu.wav"));
+  EXPECT_EQ(whole_body(sound), file_bytes(kMedia + "suzu.wav"));
 }
 
 TEST_F(PictureBookTest, EntriesWithoutMediaListNone) {
@@ -83,8 +83,8 @@ TEST_F(PictureBookTest, EntriesWithoutMediaListNone) {
 }
 
 TEST_F(PictureBookTest, GraphicPositionsWithoutAGraphicAreRefused) {
-  for (const char* target : {"/api/graphic?book=1-picture&position=2050",
-                             "/api/graphic?book=1-picture&position=99999999"}) {
+  for (const char* target : {"/api/graphic?book=picture&position=2050",
+                             "/api/graphic?book=picture&position=99999999"}) {
     Response response = get(target);
     EXPECT_TRUE(response.status == 404 || response.status == 422) << target << ": " << response.status;
     EXPECT_TRUE(json::parse(response.body)["error"].is_string()) << target;

@@ -15,8 +15,7 @@
 #include <regex>
 #include <thread>
 
-#include "tests/web/web_fixture.h"
-#include "web/server.h"
+#include "tests/web/server_fixture.h"
 
 namespace yomido::web::test {
 namespace {
@@ -24,35 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The API of the freepwing books served in this process.
-class ServerTest : public ApiTest {
- protected:
-  static void SetUpTestSuite() {
-    ApiTest::SetUpTestSuite();
-    server_ = new Server(*api_);
-    ASSERT_TRUE(server_->bind({"127.0.0.1", 0}));
-    thread_ = new std::thread([] { server_->run(); });
-  }
-  static void TearDownTestSuite() {
-    server_->stop();
-    thread_->join();
-    delete thread_;
-    delete server_;
-    ApiTest::TearDownTestSuite();
-  }
-  static httplib::Client client() {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(10, 0);
-    return c;
-  }
-  static inline Server* server_ = nullptr;
-  static inline std::thread* thread_ = nullptr;
-};
-
 TEST_F(ServerTest, AnswersOverHttpAreTheHandlersAnswers) {
   httplib::Client c = client();
-  for (std::string target : {"/api/books", "/api/search?q=%E3%81%9F%E3%81%84", "/api/entry?book=1-kokugo&position=2118",
-                             "/api/gaiji?book=1-kokugo&code=A121&width=half", "/", "/api/entry?book=1-kokugo",
+  for (std::string target : {"/api/books", "/api/search?q=%E3%81%9F%E3%81%84", "/api/entry?book=kokugo&position=2118",
+                             "/api/gaiji?book=kokugo&code=A121&width=half", "/", "/api/entry?book=kokugo",
                              "/api/nothing"}) {
     auto response = c.Get(target.c_str());
     ASSERT_TRUE(response) << target;
@@ -83,13 +57,18 @@ TEST_F(ServerTest, OtherMethodsAre405WithTheMethodsAllowed) {
 
 TEST_F(ServerTest, OversizedRequestLinesAndHeadersAreRefused) {
   httplib::Client c = client();
-  auto long_target = c.Get(("/api/search?q=" + std::string(9000, 'a')).c_str());
+  // A target up to 64 KiB is read (and this one refused by the API).
+  auto long_target = c.Get(("/api/search?q=" + std::string(60000, 'a')).c_str());
   ASSERT_TRUE(long_target);
-  EXPECT_EQ(long_target->status, 414);
-  auto long_header = c.Get("/api/books", {{"X-Long", std::string(9000, 'b')}});
-  // Refused by the library: a 400, or the connection closed.
+  EXPECT_EQ(long_target->status, 400);
+  auto too_long = c.Get(("/api/search?q=" + std::string(70000, 'a')).c_str());
+  ASSERT_TRUE(too_long);
+  EXPECT_EQ(too_long->status, 414);
+  EXPECT_TRUE(json::parse(too_long->body)["error"].is_string());
+  auto long_header = c.Get("/api/books", {{"X-Long", std::string(200000, 'b')}});
+  // Refused: a 431, or the connection closed.
   if (long_header) {
-    EXPECT_GE(long_header->status, 400);
+    EXPECT_EQ(long_header->status, 431);
   }
   // The server goes on serving.
   auto after = c.Get("/api/books");
@@ -97,42 +76,15 @@ TEST_F(ServerTest, OversizedRequestLinesAndHeadersAreRefused) {
   EXPECT_EQ(after->status, 200);
 }
 
-// Sends bytes on a new connection and reads the answer until the server
-// closes it (or five seconds pass).
-std::string raw_exchange(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return "";
-  }
-  timeval timeout{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  for (size_t sent = 0; sent < request.size();) {
-    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the server stopped reading: what it answered follows
-    sent += static_cast<size_t>(n);
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return answer;
-}
-
 TEST_F(ServerTest, AHeadOfEndlessHeaderLinesIsCutOff) {
   // Each line is short; together they pass what a request's head may be.
-  std::string request = "GET /api/books HTTP/1.1\r\nHost: x\r\n";
+  std::string request = "GET /api/books HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   for (int i = 0; i < 5000; ++i) request += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
   request += "\r\n";
   std::string answer = raw_exchange(server_->port(), request);
   EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer.substr(0, 200);
   // A head within the bound is answered.
-  std::string small = "GET /api/books HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+  std::string small = "GET /api/books HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   for (int i = 0; i < 100; ++i) small += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
   EXPECT_EQ(raw_exchange(server_->port(), small + "\r\n").rfind("HTTP/1.1 200 OK", 0), 0u);
 }
@@ -140,9 +92,9 @@ TEST_F(ServerTest, AHeadOfEndlessHeaderLinesIsCutOff) {
 TEST_F(ServerTest, SixtyFourClientsAtOnceGetTheAnswersOfOne) {
   std::vector<std::string> targets = {
       "/api/search?q=%E3%81%9F%E3%81%84",          "/api/search?q=book&mode=prefix",
-      "/api/entry?book=1-kokugo&position=2050",    "/api/entry?book=1-eiwa&position=2120",
-      "/api/gaiji?book=1-kokugo&code=A121&width=full", "/api/menu?book=1-kokugo",
-      "/api/copyright?book=1-eiwa",                "/api/search?q=%E3%82%AB%E3%83%8A&mode=exact",
+      "/api/entry?book=kokugo&position=2050",    "/api/entry?book=eiwa&position=2120",
+      "/api/gaiji?book=kokugo&code=A121&width=full", "/api/menu?book=kokugo",
+      "/api/copyright?book=eiwa",                "/api/search?q=%E3%82%AB%E3%83%8A&mode=exact",
   };
   std::vector<std::string> alone;
   for (const std::string& target : targets) alone.push_back(get(target).body);
@@ -199,6 +151,14 @@ TEST(ListenAddress, HostAndPortAsGiven) {
       {"::1:80", false},
       {"[::1]80", false},
       {"host:-1", false},
+      // Loopback however it is written.
+      {"[::ffff:127.0.0.1]:80", true, "::ffff:127.0.0.1", 80, true, "[::ffff:127.0.0.1]:80"},
+      {"[0:0:0:0:0:0:0:1]:80", true, "0:0:0:0:0:0:0:1", 80, true, "[0:0:0:0:0:0:0:1]:80"},
+      {"LOCALHOST:80", true, "LOCALHOST", 80, true, "LOCALHOST:80"},
+      {"127.1.2.3:80", true, "127.1.2.3", 80, true, "127.1.2.3:80"},
+      {"[::ffff:192.0.2.1]:80", true, "::ffff:192.0.2.1", 80, false, "[::ffff:192.0.2.1]:80"},
+      {"[::2]:80", true, "::2", 80, false, "[::2]:80"},
+      {"localhost.example:80", true, "localhost.example", 80, false, "localhost.example:80"},
   };
   for (const Case& c : cases) {
     std::optional<ListenAddress> address = parse_listen_address(c.text);
@@ -232,14 +192,37 @@ TEST(Shelf, AFolderOfDiscsServesEachDiscInNameOrder) {
   EXPECT_TRUE(problems.empty());
   std::vector<std::string> ids;
   for (const auto& book : shelf.books()) ids.push_back(book->id());
-  EXPECT_EQ(ids, (std::vector<std::string>{"1.1-kokugo", "1.1-eiwa", "1.2-kokugo", "1.2-eiwa"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"kokugo", "eiwa", "kokugo-2", "eiwa-2"}));
   // The image's books read as the directory's.
   Api api(shelf);
   auto text = [&](const std::string& id) {
     return json::parse(api.handle(parse_target("GET", "/api/entry?book=" + id + "&position=2118")).body)["text"];
   };
-  EXPECT_EQ(text("1.1-kokugo"), text("1.2-kokugo"));
-  EXPECT_EQ(text("1.1-kokugo").get<std::string>().rfind("たいさく【対策】", 0), 0u);
+  EXPECT_EQ(text("kokugo"), text("kokugo-2"));
+  EXPECT_EQ(text("kokugo").get<std::string>().rfind("たいさく【対策】", 0), 0u);
+}
+
+// Two copies of the disc given in either order: each copy keeps its ids,
+// the copy whose path sorts first without -2.
+TEST(Shelf, IdsDoNotDependOnTheOrderOfTheDrives) {
+  Folder folder;
+  fs::path first = folder.path / "a-copy", second = folder.path / "b-copy";
+  fs::create_directory_symlink(kFreepwingDisc, first);
+  fs::create_directory_symlink(kFreepwingDisc, second);
+  using Ids = std::map<std::string, std::string>;  // id -> its disc
+  auto ids = [](const std::vector<std::string>& drives) {
+    std::vector<std::string> problems;
+    Shelf shelf = Shelf::open(drives, "", problems);
+    Ids found;
+    for (const auto& book : shelf.books()) found[book->id()] = book->disc_path();
+    return found;
+  };
+  Ids expected = {{"kokugo", first.string()}, {"eiwa", first.string()},
+                  {"kokugo-2", second.string()}, {"eiwa-2", second.string()}};
+  EXPECT_EQ(ids({first.string(), second.string()}), expected);
+  EXPECT_EQ(ids({second.string(), first.string()}), expected);
+  // A folder of discs and the same discs named one by one agree.
+  EXPECT_EQ(ids({folder.path.string()}), expected);
 }
 
 TEST(Shelf, DrivesWithoutADiscAreReportedAndPassedOver) {
@@ -250,16 +233,9 @@ TEST(Shelf, DrivesWithoutADiscAreReportedAndPassedOver) {
   EXPECT_EQ(problems[0].rfind((folder.path / "missing").string() + ": ", 0), 0u) << problems[0];
   EXPECT_EQ(problems[1].rfind(folder.path.string() + ": ", 0), 0u) << problems[1];
   ASSERT_EQ(shelf.books().size(), 2u);
-  EXPECT_EQ(shelf.books()[0]->id(), "3-kokugo");
+  EXPECT_EQ(shelf.books()[0]->id(), "kokugo");
 }
 
-// The "Serving" line's port.
-int served_port(const std::string& line, size_t books) {
-  std::smatch match;
-  std::regex pattern("Serving " + std::to_string(books) + " books at http://127\\.0\\.0\\.1:([0-9]+)/");
-  if (!std::regex_match(line, match, pattern)) return 0;
-  return std::stoi(match[1]);
-}
 
 TEST(Program, ServesUntilSigintOrSigtermThenEndsWithStatusZero) {
   for (int signal_number : {SIGTERM, SIGINT}) {
@@ -275,6 +251,14 @@ TEST(Program, ServesUntilSigintOrSigtermThenEndsWithStatusZero) {
     EXPECT_EQ(web.wait(), 0) << signal_number;
     EXPECT_EQ(web.error_output(), "");
   }
+}
+
+TEST(Program, OneBookIsServedAsOne) {
+  WebProcess web({"--listen", "127.0.0.1:0", std::string(YOMIDO_TEST_DATA) + "/freepwing/picture-disc"});
+  std::string line = web.read_line();
+  EXPECT_GT(served_port(line, 1), 0) << line;
+  web.signal(SIGTERM);
+  EXPECT_EQ(web.wait(), 0);
 }
 
 TEST(Program, ASignalJustAfterTheLineStillEndsIt) {
@@ -309,7 +293,9 @@ TEST(Program, APortInUseIsAFailure) {
   ASSERT_GT(port, 0);
   WebProcess second({"--listen", "127.0.0.1:" + std::to_string(port), kFreepwingDisc});
   EXPECT_EQ(second.wait(), 1);
-  EXPECT_EQ(second.error_output(), "yomido-web: cannot listen at 127.0.0.1:" + std::to_string(port) + "\n");
+  EXPECT_EQ(second.error_output(), "yomido-web: cannot listen at 127.0.0.1:" + std::to_string(port) +
+                                       ": the port is in use (by another server?); choose another address with "
+                                       "--listen HOST:PORT (make web: WEB_LISTEN=HOST:PORT)\n");
   first.signal(SIGTERM);
   EXPECT_EQ(first.wait(), 0);
 }
@@ -329,6 +315,26 @@ TEST(Program, AnAddressBeyondThisMachineIsServedWithAWarning) {
             "yomido-web: warning: 0.0.0.0 is not a loopback address: the books can be read from other machines\n");
 }
 
+TEST(Program, LoopbackHoweverWrittenIsServedWithoutAWarning) {
+  std::pair<std::string, std::string> hosts[] = {
+      {"LOCALHOST", "127.0.0.1"}, {"[0:0:0:0:0:0:0:1]", "::1"}, {"[::ffff:127.0.0.1]", "127.0.0.1"}};
+  for (const auto& [host, address] : hosts) {
+    WebProcess web({"--listen", host + ":0", kFreepwingDisc});
+    std::string line = web.read_line();
+    std::smatch match;
+    std::string shown = std::regex_replace(host, std::regex("[\\[\\].]"), "\\$&");
+    ASSERT_TRUE(std::regex_match(line, match, std::regex("Serving 2 books at http://" + shown + ":([0-9]+)/"))) << line;
+    // Asked for by the name it listens at, it answers.
+    httplib::Client c(address, std::stoi(match[1]));
+    auto books = c.Get("/api/books", {{"Host", host + ":" + std::string(match[1])}});
+    ASSERT_TRUE(books) << host;
+    EXPECT_EQ(books->status, 200) << host;
+    web.signal(SIGTERM);
+    EXPECT_EQ(web.wait(), 0);
+    EXPECT_EQ(web.error_output(), "") << host;
+  }
+}
+
 TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
   Folder folder;
   std::string map = (folder.path / "test.map").string();
@@ -337,7 +343,7 @@ TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
   int port = served_port(web.read_line(), 2);
   ASSERT_GT(port, 0);
   httplib::Client c("127.0.0.1", port);
-  auto entry = c.Get("/api/entry?book=1-kokugo&position=2536");
+  auto entry = c.Get("/api/entry?book=kokugo&position=2536");
   ASSERT_TRUE(entry);
   json body = json::parse(entry->body);
   EXPECT_NE(body["text"].get<std::string>().find("半角の外字：é。"), std::string::npos) << body["text"];
@@ -345,7 +351,7 @@ TEST(Program, AGaijiMapGivesItsCharactersAndNamesItsBadLines) {
   web.signal(SIGTERM);
   EXPECT_EQ(web.wait(), 0);
   std::string err = web.error_output();
-  EXPECT_EQ(err.rfind("yomido-web: 1-kokugo: 2: ", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("yomido-web: kokugo: 2: ", 0), 0u) << err;
 }
 
 TEST(Program, RefusalsAndInformationEndAtOnce) {

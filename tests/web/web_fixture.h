@@ -62,6 +62,7 @@ class WebProcess {
   // seconds with none.
   std::string read_line();
   void signal(int number);
+  int pid() const { return pid_; }
   // Waits for the end; the exit status, 128 + n when killed by signal n.
   int wait();
   // Standard error, once the program has ended.

@@ -15,6 +15,17 @@ find "$work" -type f \( -name '*.txt' -o -name '*.pl' \) | while read -r file; d
   mv "$file.euc" "$file"
 done
 
+# The source of the book "many": 120 entries, かあ..., one a line of text.
+kana="あ い う え お か き く け こ さ し す せ そ た ち つ て と な に ぬ ね"
+n=0
+for first in あ い う え お; do
+  for second in $kana; do
+    n=$((n + 1))
+    printf '@entry e%d\nhead: か%s%s\nwords: か%s%s\n--\n%d番目の項目。\n\n' \
+      "$n" "$first" "$second" "$first" "$second" "$n"
+  done
+done | iconv -f UTF-8 -t EUC-JP > "$work/many/many.txt"
+
 # make_book BOOK DISC: the book's text and gaiji into DISC/BOOK.
 make_book() {
   book=$1
@@ -54,3 +65,21 @@ mkdir -p "$picture_disc" "$work/picture-catalog"
 make_book picture "$picture_disc"
 cp "$work/picture/catalogs.txt" "$work/picture-catalog/catalogs.txt"
 make_catalogs "$work/picture-catalog" "$picture_disc"
+
+# The disc of the links book: references and keywords that begin with
+# narrow text, emphasis, a font, no-wrap, sub- and superscripts or a gaiji.
+links_disc="$here/links-disc"
+rm -rf "$links_disc"
+mkdir -p "$links_disc" "$work/links-catalog"
+make_book links "$links_disc"
+cp "$work/links/catalogs.txt" "$work/links-catalog/catalogs.txt"
+make_catalogs "$work/links-catalog" "$links_disc"
+
+# The disc of the book of many entries: more hits of か than the page asks
+# for at once.
+many_disc="$here/many-disc"
+rm -rf "$many_disc"
+mkdir -p "$many_disc" "$work/many-catalog"
+make_book many "$many_disc"
+cp "$work/many/catalogs.txt" "$work/many-catalog/catalogs.txt"
+make_catalogs "$work/many-catalog" "$many_disc"

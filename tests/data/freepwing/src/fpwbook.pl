@@ -11,7 +11,8 @@
 #   @copyright          the lines of the rights notice
 #
 # Text lines may hold <em>..</em>, <sub>..</sub>, <sup>..</sup>,
-# <nowrap>..</nowrap>, <ref TAG>..</ref>, <gf NAME> and <gh NAME> (full-
+# <nowrap>..</nowrap>, <it>..</it>, <bold>..</bold> (the italic and the
+# bold font), <ref TAG>..</ref>, <gf NAME> and <gh NAME> (full-
 # and half-width gaiji), <indent N> and <context> (a new context of the
 # menu); <bmp NAME>..</bmp>, <jpeg NAME>..</jpeg> (a colour graphic) and
 # <sound NAME>..</sound> around a caption, NAME being a tag of the book's
@@ -62,6 +63,10 @@ sub add_marked_up {
         } elsif ($line =~ s/^<\/(em|sub|sup|nowrap)>//) {
             my $method = $ends{$1};
             check($object->$method(), $object);
+        } elsif ($line =~ s/^<(it|bold)>//) {
+            check($object->add_font_start($1 eq 'it' ? 'italic' : 'bold'), $object);
+        } elsif ($line =~ s/^<\/(it|bold)>//) {
+            check($object->add_font_end(), $object);
         } elsif ($line =~ s/^<ref ([A-Za-z0-9_-]+)>//) {
             push(@references, $1);
             check($object->add_reference_start(), $object);
