@@ -344,14 +344,18 @@ void ReadFile::drop_behind(int64_t start) {
   run->last = start;
   run->used = ++copies_;
   if (start - run->from < DROP_AFTER) return;
+  let_go(run->from, start);
+  run->from = start;
+}
+
+void ReadFile::let_go(int64_t from, int64_t to) {
   auto* base = static_cast<const unsigned char*>(map_base_);
   int64_t page = ::sysconf(_SC_PAGESIZE);
-  int64_t from = (map_ - base) + run->from;
-  int64_t to = (map_ - base) + start;
-  from -= from % page;
+  from += map_ - base;
+  to += map_ - base;
+  from += (page - from % page) % page;
   to -= to % page;
   if (to > from) ::madvise(const_cast<unsigned char*>(base) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
-  run->from = start;
 }
 
 ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {
@@ -364,6 +368,10 @@ ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int
     // The file was cut below its map: from now on it is read as it is.
     unmap();
   }
+  return read_at(dst, start, want);
+}
+
+ssize_t ReadFile::read_at(unsigned char* dst, int64_t start, size_t want) {
   ssize_t got;
   do {
     got = ::pread(fd_, dst, want, static_cast<off_t>(window_.offset + start));
@@ -431,7 +439,10 @@ size_t ReadFile::read_once(unsigned char* dst, size_t n) {
   while (done < n) {
     size_t want = readable(pos_, n - done);
     if (want == 0) break;
-    ssize_t got = read_block(dst + done, pos_, want, pos_);
+    // Read, not copied from the map: the pages of a map that a copy
+    // touched would stay among the process's resident pages, and a
+    // download of a long sound touches many.
+    ssize_t got = read_at(dst + done, pos_, want);
     if (got <= 0) break;
     done += static_cast<size_t>(got);
     pos_ += got;

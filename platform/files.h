@@ -127,7 +127,7 @@ class ReadFile {
   size_t read(unsigned char* dst, size_t n);
   // The same for a long run of bytes read once (a sound, a picture): read
   // straight into dst, past the held blocks, which it neither fills nor
-  // displaces.
+  // displaces, nor takes from the map.
   size_t read_once(unsigned char* dst, size_t n);
 
   // The next n bytes, moved past, when the block held already has them all;
@@ -182,12 +182,17 @@ class ReadFile {
   // where it holds the byte `needed`, else by a read (the bytes past the
   // map); the count that came, -1 on error.
   ssize_t read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed);
+  // Up to `want` bytes of the window from `start` by a read: the count, -1
+  // on error.
+  ssize_t read_at(unsigned char* dst, int64_t start, size_t want);
 
   // Maps the file when the budget has room for it whole.
   void map_file();
   void unmap();
   // Lets the mapped pages behind a long forward run of copies go.
   void drop_behind(int64_t start);
+  // Lets the whole pages of the map within [from, to) go (window positions).
+  void let_go(int64_t from, int64_t to);
   // The slot that the block at `start` goes into: the one that holds it
   // already, a new one, or the first the clock hand finds unused.
   Block& slot_for(int64_t start);
@@ -220,7 +225,7 @@ class ReadFile {
     int64_t last = -1;
     uint64_t used = 0;
   };
-  static constexpr size_t RUNS = 4;
+  static constexpr size_t RUNS = 16;
   Run runs_[RUNS];
   uint64_t copies_ = 0;
   static constexpr int64_t RUN_GAP = int64_t{256} << 10;
