@@ -60,7 +60,7 @@ class BlockBudget {
   // the page cache's, shared and read-only, and a search whose pages are
   // mapped makes no system call. On a 32-bit system the address space
   // holds a few maps of 8 MB at most, and a larger book is read instead.
-  static constexpr size_t MAP_WHOLE = sizeof(void*) >= 8 ? size_t{1} << 40 : size_t{8} << 20;
+  static constexpr size_t MAP_WHOLE = sizeof(void*) >= 8 ? SIZE_MAX : size_t{8} << 20;
   // A smaller file is read block by block: it takes a few reads at most,
   // and a map costs two system calls and a fault of its own.
   static constexpr size_t MAP_LEAST = size_t{64} << 10;
@@ -228,7 +228,7 @@ class ReadFile {
   static constexpr size_t RUNS = 16;
   Run runs_[RUNS];
   uint64_t copies_ = 0;
-  static constexpr int64_t RUN_GAP = int64_t{256} << 10;
+  static constexpr int64_t RUN_GAP = int64_t{64} << 10;
   static constexpr int64_t DROP_AFTER = int64_t{256} << 10;
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
