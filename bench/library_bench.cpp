@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   }
   std::string self = std::filesystem::canonical("/proc/self/exe");
   std::printf("\nthe library: exact searches and the first hit's entry, one process, against the floor\n\n");
-  std::printf("| book  | measure | result | floor | ratio | target |\n|---|---|---:|---:|---:|---|\n");
+  std::printf("| book  | measure | result | baseline | ratio | target |\n|---|---|---:|---:|---:|---|\n");
   std::fflush(stdout);
   book_rows("bench", self, BOOK_DIR, BOOK_DIR + "/bench/data/honmon", searches);
   if (!EDICT_DIR.empty())
