@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup configure build sample run web test test-sanitize install bench fuzz clean
+.PHONY: all setup configure build build-only sample run web test test-sanitize install deb bench fuzz clean
 
 all: build
 
@@ -68,9 +68,22 @@ fuzz: setup
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
-# The programs to $(DESTDIR)$(PREFIX)/bin, their pages to .../share/man/man1.
-install: build
+# The build without scripts/setup (which installs the tests' browsers too):
+# CMake finds what it needs or says what is missing, and CMAKE_FLAGS can
+# leave parts out (-DYOMIDO_WEB=OFF -DYOMIDO_EXPORT=OFF -DYOMIDO_TESTS=OFF).
+build-only:
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The programs to $(DESTDIR)$(PREFIX)/bin, their pages to .../share/man/man1,
+# the library to .../lib, .../include/yomido, with its CMake package and
+# yomido.pc.
+install: build-only
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same: $(BUILD)/yomido_VERSION_ARCH.deb.
+deb: build-only
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/yomido_*.deb
 
 # Benchmarks (bench/), each reporting its ratios measured in one run.
 bench: configure

@@ -13,6 +13,7 @@
 
 #include "reader/book/disc.h"
 #include "reader/book/file_table.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 
 namespace {
@@ -58,7 +59,7 @@ void open_book_file(Reader& r, bool one_call_per_read, bool table) {
 }
 
 void read_bytes(benchmark::State& state, bool one_call, bool table) {
-  Reader r;
+  ConsoleReader r;
   open_book_file(r, one_call, table);
   for (auto _ : state) {
     yomido::cdseek(r, 0, 0);
@@ -70,7 +71,7 @@ void read_bytes(benchmark::State& state, bool one_call, bool table) {
 }
 
 void read_words(benchmark::State& state, bool one_call, bool table) {
-  Reader r;
+  ConsoleReader r;
   open_book_file(r, one_call, table);
   for (auto _ : state) {
     yomido::cdseek(r, 0, 0);

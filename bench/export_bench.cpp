@@ -1,10 +1,11 @@
 // yomido-export on the large book as a whole process: the book exported to
 // JSON Lines against the same entries rendered once through the reader
 // ("--" with every entry's position, in UTF-8 as the export writes), at
-// half and at full size, with the peak memory of each. The two run in
-// turn YOMIDO_BENCH_RUNS times (default 5) and the medians count. Then the
-// FreePWING EDICT book, when it is there: its export against its entries
-// read once through the library, also on two processors.
+// half and at full size, with the peak memory of each; and the FreePWING
+// EDICT book (bench/edict): exported to StarDict against JSON Lines, and
+// its JSON Lines export against its entries read once through the
+// library, also on two processors. The two of each pair run in turn
+// YOMIDO_BENCH_RUNS times (default 5) and the medians count.
 
 #include <algorithm>
 #include <cstdio>
@@ -106,7 +107,6 @@ int read_entries(const std::string& drive, const std::string& positions) {
   std::printf("%zu nodes\n", nodes);
   return 0;
 }
-
 // The positions of the entries of a JSON Lines export, one a line.
 void write_positions(const std::string& jsonl, const std::string& out) {
   std::ifstream in(jsonl, std::ios::binary);
@@ -142,6 +142,31 @@ void edict_rows(const std::string& self, int runs) {
   }
 }
 
+// The EDICT book as StarDict against JSON Lines; a note when Debian's
+// edict is missing.
+void measure_edict(int runs) {
+  std::string book = BENCH_DIR + "/edict-book";
+  std::string make = "'" + std::string(YOMIDO_BENCH_EDICT_SCRIPT) + "' '" + book + "'";
+  if (std::system(make.c_str()) != 0) {
+    std::printf("\nthe EDICT book could not be made (apt-get install edict freepwing): StarDict left out\n");
+    return;
+  }
+  std::string folder = WORK_DIR + "/export-stardict";
+  std::vector<Run> jsonl, stardict;
+  for (int i = 0; i < runs; ++i) {
+    jsonl.push_back(run({EXPORTER, book + "/"}, {}, "/dev/null", WORK_DIR + "/export-edict.jsonl"));
+    std::filesystem::remove_all(folder);
+    stardict.push_back(run({EXPORTER, "--format", "stardict", "--output", folder, book + "/"}, {}, "/dev/null",
+                           "/dev/null"));
+  }
+  Run j = summary(jsonl), s = summary(stardict);
+  std::printf("\n| EDICT (FreePWING) | JSON Lines | StarDict | ratio  | JSON Lines peak | StarDict peak |\n");
+  std::printf("|-------------------|------------|----------|--------|-----------------|---------------|\n");
+  std::printf("| %7zu lines     | %8.2f s | %6.2f s | %5.2fx | %12.1f MB | %10.1f MB |\n",
+              lines_of(WORK_DIR + "/export-edict.jsonl") - 1, j.seconds, s.seconds, s.seconds / j.seconds,
+              static_cast<double>(j.max_rss_kb) / 1024, static_cast<double>(s.max_rss_kb) / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +188,6 @@ int main(int argc, char** argv) {
               full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);
   if (!EDICT_DIR.empty()) edict_rows(std::filesystem::canonical("/proc/self/exe"), runs);
   else std::printf("no EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
+  measure_edict(runs);
   return 0;
 }

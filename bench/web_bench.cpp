@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "bench/web_server.h"
 #include "platform/codeconv.h"
 #include "tests/support/loopback.h"
 
@@ -53,36 +54,6 @@ std::string url_encode(const std::string& text) {
     }
   }
   return out;
-}
-
-// The server on a free port: its process and its port.
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
-
-Server start_server() {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  Server server;
-  server.pid = fork();
-  if (server.pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    execl(SERVER.c_str(), SERVER.c_str(), "--listen", "127.0.0.1:0", BOOK_DIR.c_str(), nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
-  std::smatch match;
-  if (!std::regex_match(line, match, std::regex("Serving [0-9]+ books? at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
-    throw std::runtime_error("the server did not start: " + line);
-  }
-  server.port = std::stoi(match[1]);
-  return server;
 }
 
 struct Load {
@@ -220,7 +191,10 @@ int main() {
     std::string search_script = write_script("search", searches);
     std::string file_script = write_script("file", {"/page.css"});
 
-    Server server = start_server();
+    // The text indexes that bench_text_index built: none is built while
+    // the load runs.
+    yomido::bench::WebServer server =
+        yomido::bench::start_web_server(SERVER, {"--index-dir", BENCH_DIR + "/text-index", BOOK_DIR});
     std::printf("yomido-web, wrk -t4 for %d s each:\n\n", SECONDS);
     std::printf("| connections | request | median latency | requests/s | errors |\n|---|---|---|---|---|\n");
     bool passed = true;
@@ -239,9 +213,7 @@ int main() {
       reports += file.report + search.report;
     }
     Delays delays = slow_client_delays(server.port, searches);
-    kill(server.pid, SIGTERM);
-    int status = 0;
-    waitpid(server.pid, &status, 0);
+    int status = yomido::bench::stop_web_server(server);
 
     std::printf("\nsearch median / file median:");
     for (size_t i = 0; i < ratios.size(); ++i) std::printf(" %.2f at %d;", ratios[i], CONNECTION_COUNTS[i]);
@@ -250,7 +222,7 @@ int main() {
                 "connections median %.2f ms, slowest %.2f ms of %zu (at most %.0f)\n",
                 delays.alone_median_ms, SLOW_CLIENTS, SLOW_CLIENTS, delays.held_median_ms, delays.held_slowest_ms,
                 delays.requests, MOST_DELAY_MS);
-    passed = passed && delays.held_slowest_ms <= MOST_DELAY_MS && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    passed = passed && delays.held_slowest_ms <= MOST_DELAY_MS && status == 0;
     if (!passed) std::printf("FAILED\n%s\n", reports.c_str());
     return passed ? 0 : 1;
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "export/export_book.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "export/jsonl_writer.h"
 #include "export/output_file.h"
 #include "export/progress.h"
+#include "export/stardict_writer.h"
 #include "export/yomitan_writer.h"
 #include "yomido/present.h"
 #include "yomido/yomido.h"
@@ -80,18 +82,21 @@ void use_gaiji_map(Book& book, const std::string& named, Messages& messages) {
 }
 
 std::string output_path(const Options& options, const BookInfo& info) {
+  if (options.format == Format::stardict) return "";  // a folder, written by its writer
   if (!options.output.empty()) return options.output;
   if (options.format == Format::yomitan) return archive_name(info.directory);
   return "";
 }
 
-std::unique_ptr<FormatWriter> make_writer(const Options& options, FILE* stream, OutputFile* file, Book& book) {
+std::unique_ptr<FormatWriter> make_writer(const Options& options, const std::string& name, FILE* stream,
+                                          OutputFile* file, Book& book) {
   switch (options.format) {
     case Format::jsonl: return std::make_unique<JsonlWriter>(stream);
     case Format::text: return std::make_unique<TextWriter>(stream);
     case Format::yomitan:
       file->close_stream();
       return std::make_unique<YomitanWriter>(file->temporary_path(), book);
+    case Format::stardict: return std::make_unique<StardictWriter>(options.output, name, book);
   }
   return nullptr;
 }
@@ -123,7 +128,7 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
                                Progress& progress) {
   std::vector<Book> more;
   for (size_t i = 1; i < formatting_threads(); ++i) {
-    more.push_back(disc.book(options.book));
+    more.push_back(disc.book(book.info().number));
     more.back().find_gaiji_map(options.gaiji_map);
   }
   std::vector<EntryFormatting> formattings;
@@ -142,9 +147,10 @@ size_t write_formatted_entries(Book& book, const Disc& disc, const Options& opti
   return skipped;
 }
 
-int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
-  Disc disc = open_disc(options);
-  Book book = disc.book(options.book);
+// One book of the disc; `name` names its StarDict files.
+void export_one(const Disc& disc, int number, const std::string& name, const Options& options, FILE* out,
+                Messages& messages, FILE* err) {
+  Book book = disc.book(number);
   if (!has_word_index(book.info())) throw Failure(book.info().title + ": the book has no word index");
   use_gaiji_map(book, options.gaiji_map, messages);
   EntryList list = list_index_entries(book, [&](const std::string& message) { messages.say(message + " (skipped)"); });
@@ -156,7 +162,7 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   std::optional<OutputFile> file;
   if (!path.empty()) file.emplace(path);
   FILE* stream = file ? file->stream() : out;
-  std::unique_ptr<FormatWriter> writer = make_writer(options, stream, file ? &*file : nullptr, book);
+  std::unique_ptr<FormatWriter> writer = make_writer(options, name, stream, file ? &*file : nullptr, book);
 
   Progress progress(err, list.size());
   messages.watch(&progress);
@@ -170,7 +176,38 @@ int run_export(const Options& options, FILE* out, Messages& messages, FILE* err)
   progress.finish();
   messages.watch(nullptr);
   if (skipped || list.unreadable_pages) messages.say(skipped_line(skipped, list.unreadable_pages));
-  return 0;
+}
+
+// The books' StarDict names, told apart by -2, -3 ... where they clash.
+std::vector<std::string> stardict_names(const Disc& disc) {
+  std::vector<std::string> names;
+  for (const BookInfo& info : disc.books()) {
+    std::string base = stardict_name(info.directory), name = base;
+    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) name = base + "-" + std::to_string(n);
+    names.push_back(name);
+  }
+  return names;
+}
+
+int run_export(const Options& options, FILE* out, Messages& messages, FILE* err) {
+  Disc disc = open_disc(options);
+  std::vector<std::string> names = stardict_names(disc);
+  if (options.format != Format::stardict || options.book_given) {
+    export_one(disc, options.book, names[static_cast<size_t>(options.book)], options, out, messages, err);
+    return 0;
+  }
+  // Every book: one that cannot be written is told, and the others go on.
+  int status = 0;
+  for (size_t n = 0; n < disc.books().size(); ++n) {
+    try {
+      export_one(disc, static_cast<int>(n), names[n], options, out, messages, err);
+    } catch (const std::exception& e) {
+      messages.watch(nullptr);
+      messages.say(e.what());
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace

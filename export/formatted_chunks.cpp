@@ -1,29 +1,17 @@
 #include "export/formatted_chunks.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 
+#include "platform/processors.h"
 #include "yomido/present.h"
 
 namespace yomido::exporter {
 
-namespace {
-
-// The processors this process may run on.
-size_t processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
-
-}  // namespace
-
 size_t formatting_threads() {
   // The reading and formatting is most of an export's work; the writing
   // thread waits for it. Three keep it busy; each more costs a book.
-  size_t n = processors();
+  size_t n = usable_processors();
   return n > 2 ? std::min<size_t>(3, n - 1) : 1;
 }
 

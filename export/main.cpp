@@ -6,6 +6,7 @@
 
 #include "export/export_book.h"
 #include "export/options.h"
+#include "yomido/yomido.h"
 
 int main(int argc, char** argv) {
   using namespace yomido::exporter;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.version) {
-    std::puts("yomido-export 0.1.0");
+    std::printf("yomido-export %s\n", yomido::version());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   return export_book(options, stdout, stderr);

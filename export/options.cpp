@@ -9,7 +9,8 @@ Format parse_format(const std::string& name) {
   if (name == "jsonl") return Format::jsonl;
   if (name == "yomitan") return Format::yomitan;
   if (name == "text") return Format::text;
-  throw UsageError("unknown format '" + name + "' (jsonl, yomitan or text)");
+  if (name == "stardict") return Format::stardict;
+  throw UsageError("unknown format '" + name + "' (jsonl, yomitan, text or stardict)");
 }
 
 int parse_book(const std::string& text) {
@@ -58,7 +59,7 @@ Options parse_options(const std::vector<std::string>& words) {
       value = words[++i];
     }
     if (name == "--format" || name == "-f") options.format = parse_format(value);
-    else if (name == "--book" || name == "-B") options.book = parse_book(value);
+    else if (name == "--book" || name == "-B") options.book = parse_book(value), options.book_given = true;
     else if (name == "--gaiji-map") options.gaiji_map = value;
     else options.output = value;
     if ((name == "--gaiji-map" || name == "--output" || name == "-o") && value.empty()) {
@@ -66,20 +67,26 @@ Options parse_options(const std::vector<std::string>& words) {
     }
   }
   if (!drive_given) throw UsageError("no drive given");
+  if (options.format == Format::stardict && options.output.empty()) {
+    throw UsageError("--format stardict wants --output FOLDER");
+  }
   return options;
 }
 
 std::string usage_text() {
-  return "Usage: yomido-export [--format jsonl|yomitan|text] [--book N] [--gaiji-map PATH]\n"
-         "                     [--output FILE] DRIVE\n"
+  return "Usage: yomido-export [--format jsonl|yomitan|text|stardict] [--book N]\n"
+         "                     [--gaiji-map PATH] [--output FILE] DRIVE\n"
          "Writes every entry of a book that its word indexes reach.\n"
          "\n"
          "  -f, --format FORMAT  jsonl (JSON Lines, the default), yomitan (a Yomitan\n"
-         "                       dictionary archive) or text (plain text for grep)\n"
-         "  -B, --book N         the book of the disc, from 0 (default 0)\n"
+         "                       dictionary archive), text (plain text for grep) or\n"
+         "                       stardict (a StarDict dictionary of each book)\n"
+         "  -B, --book N         the book of the disc, from 0 (default 0; stardict:\n"
+         "                       every book)\n"
          "      --gaiji-map PATH characters for the book's gaiji\n"
          "  -o, --output FILE    the file to write; default: standard output, or\n"
-         "                       <DIRECTORY>.zip in the current folder for yomitan\n"
+         "                       <DIRECTORY>.zip in the current folder for yomitan;\n"
+         "                       for stardict the folder to write into (required)\n"
          "  -h, --help           this help\n"
          "      --version        the version\n"
          "\n"

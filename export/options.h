@@ -7,13 +7,14 @@
 
 namespace yomido::exporter {
 
-enum class Format { jsonl, yomitan, text };
+enum class Format { jsonl, yomitan, text, stardict };
 
 struct Options {
   Format format = Format::jsonl;
   int book = 0;
+  bool book_given = false;  // stardict writes every book without it
   std::string gaiji_map;  // empty: none
-  std::string output;     // empty: standard output, or <DIRECTORY>.zip for yomitan
+  std::string output;     // empty: standard output, or <DIRECTORY>.zip for yomitan; the folder for stardict
   std::string drive;
   bool help = false;
   bool version = false;

@@ -19,6 +19,7 @@
 #include "reader/book/book_state.h"
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 
 namespace {
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_piece(heibonsha_drive + heibonsha_files[i].name, data, size, from, std::max(from, to));
   }
   set_console_code(run.code);
-  Reader r;
+  ConsoleReader r;
   r.settings.debug_flags = run.flags;
   for (const std::string& command : commands(run.layout)) {
     do_command(r, command);

@@ -13,6 +13,7 @@
 #include "platform/console_code.h"
 #include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tools/dmpmake/dmpmake.h"
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream table_file(table_path, std::ios::binary);
     std::string table((std::istreambuf_iterator<char>(table_file)), std::istreambuf_iterator<char>());
     if (table.size() < 3 || table.compare(table.size() - 3, 3, std::string("\xFF\xFF\0", 3)) != 0) std::abort();
-    Reader r;
+    ConsoleReader r;
     try {
       load_gaiji_table(r, table_path, r.gaiji.full_gaiji_table);
     } catch (const ReaderError&) {

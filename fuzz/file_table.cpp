@@ -15,6 +15,7 @@
 #include "reader/book/file_table.h"
 #include "reader/commands/do_command.h"
 #include "reader/core/errors.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 
 namespace {
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace yomido;
   const uint32_t modes[] = {0, DF_IGNORE_ERRORS, DF_IGNORE_ERRORS | DF_NO_STOP | DF_DEBUG, DF_HEIBONSHA};
   for (uint32_t mode : modes) {
-    Reader r;
+    ConsoleReader r;
     r.settings.drive_path = drive;
     set_debug_word(r, mode);
     do_command(r, "-F" + table_path);

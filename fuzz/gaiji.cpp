@@ -12,6 +12,7 @@
 #include "reader/core/errors.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 
 namespace {
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(table_path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   using namespace yomido;
-  Reader r;
+  ConsoleReader r;
   try {
     load_gaiji_table(r, table_path, r.gaiji.full_gaiji_table);
     load_gaiji_table(r, table_path, r.gaiji.half_gaiji_table);

@@ -4,7 +4,6 @@
 
 #include "platform/output.h"
 #include "reader/book/book_state.h"
-#include "reader/commands/console_errors.h"
 #include "reader/core/errors.h"
 #include "reader/core/flags.h"
 #include "reader/core/settings.h"
@@ -15,7 +14,6 @@
 
 namespace yomido {
 
-
 struct Reader {
   Settings settings;
   Streams io;
@@ -24,9 +22,10 @@ struct Reader {
   RenderState render;
   SearchState search;
   MessageFormats message_formats;
-  // Where errors go: the console's reports unless a front end of its own
-  // takes them.
-  ErrorHandler* error_handler = &console_errors();
+  // Where errors go: the front end's handler (the console's reports, the
+  // library's exceptions). Without one an error ends the operation
+  // (ReaderError) and its messages are dropped.
+  ErrorHandler* error_handler = nullptr;
 };
 
 // The word of debug_flags as the reports show it: the user's switches with

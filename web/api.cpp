@@ -8,6 +8,7 @@
 #include "reader/library/png/gaiji_png.h"
 #include "web/entry_view.h"
 #include "web/page_files.h"
+#include "web/yomitan_audio.h"
 
 namespace yomido::web {
 
@@ -175,6 +176,7 @@ Response Api::route(const Request& request) const {
   if (path == "/api/gaiji") return gaiji(request);
   if (path == "/api/graphic") return graphic(request);
   if (path == "/api/sound") return sound(request);
+  if (path == "/api/yomitan/audio") return yomitan_audio(request);
   if (path.size() > 1 && path.find('/', 1) == std::string::npos) {
     if (const PageFile* file = page_file(std::string_view(path).substr(1))) return page_response(*file);
   }
@@ -219,7 +221,8 @@ Response Api::books() const {
                      {"copyright", info.has_copyright},
                      {"conditional", has_conditional_index(info)},
                      {"compound", info.compound_titles},
-                     {"fonts", fonts}});
+                     {"fonts", fonts},
+                     {"text_index", text_ ? text_->state_json(*book) : json("none")}});
   }
   return json_response({{"books", books}});
 }
@@ -230,7 +233,8 @@ namespace {
 // the words of a conditional search (the word split at its blanks), or a
 // word in a compound definition's index.
 struct SearchQuery {
-  enum class Kind { word, conditional, compound };
+  // text: the entries' text, through the text indexes.
+  enum class Kind { word, conditional, compound, text };
   std::string word;
   Kind kind = Kind::word;
   SearchMode mode = SearchMode::prefix;
@@ -262,6 +266,15 @@ struct SearchQuery {
   }
 };
 
+// A word to search for, given as parameter `name`.
+void check_word(const std::string& name, const std::string& word) {
+  if (word.empty()) throw Refusal{400, name + " is empty"};
+  if (word.size() > max_word_bytes) throw Refusal{400, name + " is longer than " + std::to_string(max_word_bytes) + " bytes"};
+  if (!valid_utf8(word)) throw Refusal{400, name + " is not UTF-8"};
+  // A NUL would cut the word short: the search would answer another word.
+  if (has_control_character(word)) throw Refusal{400, name + " holds a control character"};
+}
+
 void parse_mode(const Request& request, SearchQuery& query) {
   std::optional<std::string> mode = optional_param(request, "mode");
   if (!mode || *mode == "prefix") query.mode = SearchMode::prefix;
@@ -269,7 +282,8 @@ void parse_mode(const Request& request, SearchQuery& query) {
   else if (*mode == "exact") query.mode = SearchMode::exact;
   else if (*mode == "conditional") query.kind = SearchQuery::Kind::conditional;
   else if (*mode == "compound") query.kind = SearchQuery::Kind::compound;
-  else throw Refusal{400, "mode must be prefix, suffix, exact, conditional or compound"};
+  else if (*mode == "text") query.kind = SearchQuery::Kind::text;
+  else throw Refusal{400, "mode must be prefix, suffix, exact, conditional, compound or text"};
   bool compound = query.kind == SearchQuery::Kind::compound;
   if (compound != optional_param(request, "definition").has_value()) {
     throw Refusal{400, compound ? "a compound search needs its definition" : "definition is for a compound search"};
@@ -281,12 +295,7 @@ void parse_mode(const Request& request, SearchQuery& query) {
 SearchQuery parse_search_query(const Request& request) {
   SearchQuery query;
   query.word = required_param(request, "q");
-  const std::string& word = query.word;
-  if (word.empty()) throw Refusal{400, "q is empty"};
-  if (word.size() > max_word_bytes) throw Refusal{400, "q is longer than " + std::to_string(max_word_bytes) + " bytes"};
-  if (!valid_utf8(word)) throw Refusal{400, "q is not UTF-8"};
-  // A NUL would cut the word short: the search would answer another word.
-  if (has_control_character(word)) throw Refusal{400, "q holds a control character"};
+  check_word("q", query.word);
   parse_mode(request, query);
   if (optional_param(request, "limit")) query.limit = static_cast<size_t>(number_param(request, "limit", 1, max_limit));
   if (optional_param(request, "offset")) query.offset = static_cast<size_t>(number_param(request, "offset", 0, max_offset));
@@ -364,8 +373,14 @@ class HitCollector {
 
 Response Api::search(const Request& request) const {
   SearchQuery query = parse_search_query(request);
+  std::vector<ShelfBook*> books = chosen_books(shelf_, optional_param(request, "books"));
+  if (query.kind == SearchQuery::Kind::text) {
+    if (!text_) throw Refusal{404, "the server keeps no text indexes"};
+    TextIndexes::Answer answer = text_->search(books, query.word, query.limit, query.offset);
+    return json_response(answer.body, answer.status);
+  }
   HitCollector collector(query);
-  for (ShelfBook* book : chosen_books(shelf_, optional_param(request, "books"))) collector.search(*book);
+  for (ShelfBook* book : books) collector.search(*book);
   return json_response(collector.result());
 }
 
@@ -384,7 +399,7 @@ auto at_position(Read read) {
   try {
     return read();
   } catch (const Error& error) {
-    if (error.number() == 0) throw Refusal{404, error.what()};
+    if (error.code() == ErrorCode::outside_book) throw Refusal{404, error.what()};
     throw;
   }
 }
@@ -494,6 +509,15 @@ std::optional<std::string> whole_body(const Response& response) {
   std::string bytes(static_cast<size_t>(response.reader->size), '\0');
   if (!response.reader->read(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())) return std::nullopt;
   return bytes;
+}
+
+// Yomitan asks with {term} and {reading} filled in; the reading may be empty.
+Response Api::yomitan_audio(const Request& request) const {
+  std::string term = required_param(request, "term");
+  check_word("term", term);
+  std::string reading = optional_param(request, "reading").value_or("");
+  if (!reading.empty()) check_word("reading", reading);
+  return json_response(yomitan_audio_list(shelf_, term, reading, request_origin(request.host)));
 }
 
 Request parse_target(const std::string& method, const std::string& target) {

@@ -8,8 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "web/shelf.h"
+#include "web/text_search.h"
 
 namespace yomido::web {
 
@@ -17,6 +20,7 @@ struct Request {
   std::string method = "GET";
   std::string path;
   std::multimap<std::string, std::string> query;  // decoded names and values
+  std::string host;  // the Host header, for the addresses that must be absolute
 };
 
 // How long a browser may keep an answer without asking again.
@@ -58,7 +62,8 @@ inline constexpr int32_t max_sound_bytes = 64 << 20;
 
 class Api {
  public:
-  explicit Api(Shelf& shelf) : shelf_(shelf) {}
+  // `text`: the shelf's text indexes; without them no book has one.
+  explicit Api(Shelf& shelf, const TextIndexes* text = nullptr) : shelf_(shelf), text_(text) {}
   // Never throws: every failure is a response with {"error": ...}.
   Response handle(const Request& request) const;
 
@@ -72,10 +77,12 @@ class Api {
   Response gaiji(const Request& request) const;
   Response graphic(const Request& request) const;
   Response sound(const Request& request) const;
+  Response yomitan_audio(const Request& request) const;
   Response media(ShelfBook& book, const MediaFile& file, const std::string& content_type) const;
   Response entry_page(const std::string& path) const;
 
   Shelf& shelf_;
+  const TextIndexes* text_;
 };
 
 // A response's body as a whole: `body`, or what its reader gives

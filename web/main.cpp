@@ -18,13 +18,14 @@
 #include "web/api.h"
 #include "web/server.h"
 #include "web/shelf.h"
+#include "web/text_search.h"
+#include "yomido/text_index.h"
+#include "yomido/yomido.h"
 
 namespace {
 
-constexpr const char* version = "0.1.0";
-
 void print_usage(std::ostream& out) {
-  out << "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [DRIVE ...]\n"
+  out << "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [--index-dir DIR] [DRIVE ...]\n"
          "Serves every book of the drives to a web browser.\n"
          "\n"
          "  DRIVE               a disc directory, an ISO 9660 image, or a folder of discs\n"
@@ -32,6 +33,8 @@ void print_usage(std::ostream& out) {
          "  --listen HOST:PORT  the address to serve at (default: 127.0.0.1:8080; port 0:\n"
          "                      a free port)\n"
          "  --gaiji-map PATH    characters for gaiji, shown in place of their bitmaps\n"
+         "  --index-dir DIR     where the books' text indexes are kept (default:\n"
+         "                      $XDG_CACHE_HOME/yomido/index, else ~/.cache/yomido/index)\n"
          "  --help              this text\n"
          "  --version           the program's version\n";
 }
@@ -39,6 +42,7 @@ void print_usage(std::ostream& out) {
 struct Options {
   std::string listen = "127.0.0.1:8080";
   std::string gaiji_map;
+  std::string index_dir;
   std::vector<std::string> drives;
 };
 
@@ -71,11 +75,12 @@ Options parse_options(const std::vector<std::string>& args, bool& done) {
       done = true;
       return options;
     } else if (arg == "--version") {
-      std::cout << "yomido-web " << version << "\n";
+      std::cout << "yomido-web " << yomido::version() << "\n";
       done = true;
       return options;
     } else if (!option_value("--listen", args, i, options.listen) &&
-               !option_value("--gaiji-map", args, i, options.gaiji_map)) {
+               !option_value("--gaiji-map", args, i, options.gaiji_map) &&
+               !option_value("--index-dir", args, i, options.index_dir)) {
       throw std::runtime_error("unknown option " + arg);
     }
   }
@@ -130,9 +135,16 @@ void check_gaiji_map(const std::string& path) {
 }
 
 // Serves the shelf at the address until a signal stops the server.
-int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const sigset_t& signals) {
+int serve(yomido::web::Shelf& shelf, yomido::web::ListenAddress address, const std::string& index_dir,
+          const sigset_t& signals) {
   using namespace yomido::web;
-  Api api(shelf);
+  // The text indexes: without a folder for them, no book has one.
+  std::optional<TextIndexes> text;
+  if (!index_dir.empty()) {
+    text.emplace(shelf, index_dir);
+    text->start([](const std::string& problem) { std::cerr << "yomido-web: " + problem + "\n"; });
+  }
+  Api api(shelf, text ? &*text : nullptr);
   Server server(api);
   if (!server.bind(address)) {
     throw Refusal{1, "cannot listen at " + address.text() + ": " + server.failure() +
@@ -189,7 +201,8 @@ int main(int argc, char** argv) {
     Shelf shelf = Shelf::open(drives, options.gaiji_map, problems);
     for (const std::string& problem : problems) std::cerr << "yomido-web: " << problem << "\n";
     if (shelf.books().empty()) throw Refusal{1, "no book to serve"};
-    return serve(shelf, *address, signals);
+    std::string index_dir = options.index_dir.empty() ? yomido::default_index_directory() : options.index_dir;
+    return serve(shelf, *address, index_dir, signals);
   } catch (const Refusal& refusal) {
     std::cerr << "yomido-web: " << refusal.message << "\n";
     return refusal.status;

@@ -447,7 +447,12 @@ MHD_Response* Server::Impl::make_response(MHD_Connection* connection, const char
     // let that site's pages read the books.
     response = json_error(421, "this server does not answer for that host");
   } else {
-    response = api.handle(parse_target(method, target));
+    Request request = parse_target(method, target);
+    // Answers that hold addresses of this server give them absolute.
+    if (const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST)) {
+      request.host = host;
+    }
+    response = api.handle(request);
   }
   std::string_view verb = method;
   if (response.status == 200 && (verb == "GET" || verb == "HEAD")) {
@@ -534,7 +539,16 @@ void connection_changed(void* cls, MHD_Connection* connection, void** socket_con
   }
 }
 
-// A listening socket at the address; -1 with the reason in `failure`.
+}  // namespace
+
+int bound_port(int fd) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return 0;
+  if (storage.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+  return ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+}
+
 int listen_at(const ListenAddress& address, std::string& failure) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -564,16 +578,6 @@ int listen_at(const ListenAddress& address, std::string& failure) {
   freeaddrinfo(found);
   return fd;
 }
-
-int bound_port(int fd) {
-  sockaddr_storage storage{};
-  socklen_t length = sizeof storage;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return 0;
-  if (storage.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-  return ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
-}
-
-}  // namespace
 
 Server::Server(const Api& api, ServerLimits limits) : impl_(std::make_unique<Impl>(api, limits)) {}
 

@@ -25,6 +25,13 @@ struct ListenAddress {
 // not 0 to 65535.
 std::optional<ListenAddress> parse_listen_address(const std::string& text);
 
+// A non-blocking listening socket at the address (SO_REUSEADDR, never
+// SO_REUSEPORT: a port another server holds is a failure); -1 with the
+// reason in `failure`.
+int listen_at(const ListenAddress& address, std::string& failure);
+// The port a socket is bound to; 0 when it cannot be told.
+int bound_port(int fd);
+
 // A host name or address as it is compared: lower case, without brackets
 // or a final dot; an IP address in its shortest form, an IPv4 address
 // mapped into IPv6 as the IPv4 address.

@@ -17,15 +17,16 @@ ShelfBook::ShelfBook(std::string id, std::string disc_path, std::shared_ptr<cons
       info_(std::move(info)),
       gaiji_map_(std::move(gaiji_map)) {}
 
-std::unique_ptr<Book> ShelfBook::open_book(std::vector<std::string>* map_problems) {
+std::unique_ptr<Book> ShelfBook::open_book(std::vector<std::string>* map_problems, std::string* loaded_map) {
   auto book = std::make_unique<Book>(disc_->book(info_.number));
-  book->find_gaiji_map(gaiji_map_, map_problems);
+  std::string loaded = book->find_gaiji_map(gaiji_map_, map_problems);
+  if (loaded_map) *loaded_map = loaded;
   return book;
 }
 
 std::vector<std::string> ShelfBook::prepare() {
   std::vector<std::string> problems;
-  give_back(open_book(&problems));
+  give_back(open_book(&problems, &loaded_gaiji_map_));
   return problems;
 }
 

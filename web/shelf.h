@@ -23,6 +23,9 @@ class ShelfBook {
   const std::string& id() const { return id_; }
   const std::string& disc_path() const { return disc_path_; }
   const BookInfo& info() const { return info_; }
+  const Disc& disc() const { return *disc_; }
+  // The gaiji map the book's text is read with ("" for none), once prepared.
+  const std::string& loaded_gaiji_map() const { return loaded_gaiji_map_; }
 
   // A Book of this shelf book held for one thread; it goes back to the
   // pool when the lease ends.
@@ -44,7 +47,7 @@ class ShelfBook {
   std::vector<std::string> prepare();
 
  private:
-  std::unique_ptr<Book> open_book(std::vector<std::string>* map_problems);
+  std::unique_ptr<Book> open_book(std::vector<std::string>* map_problems, std::string* loaded_map = nullptr);
   void give_back(std::unique_ptr<Book> book);
 
   std::string id_;
@@ -52,6 +55,7 @@ class ShelfBook {
   std::shared_ptr<const Disc> disc_;
   BookInfo info_;
   std::string gaiji_map_;  // given with --gaiji-map; else found where users put maps
+  std::string loaded_gaiji_map_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Book>> idle_;
 };

@@ -16,31 +16,35 @@
 #include <string_view>
 #include <vector>
 
+#include "yomido/api.h"
 #include "yomido/yomido.h"
 
 namespace yomido {
 
 // A gaiji's code as text: "{h:XXXX}" for a half-width gaiji, "{z:XXXX}"
 // for a full-width one.
-std::string gaiji_code_text(uint16_t code, bool full_width);
+YOMIDO_API std::string gaiji_code_text(uint16_t code, bool full_width);
 // What a gaiji node stands for in text: the text a table or map gives it
 // (which may be empty: a map's "-"), else its code as gaiji_code_text.
-bool gaiji_has_text(const Node& gaiji);
-void append_gaiji_text(std::string& out, const Node& gaiji);
+YOMIDO_API bool gaiji_has_text(const Node& gaiji);
+YOMIDO_API void append_gaiji_text(std::string& out, const Node& gaiji);
 
 // Text escaped for HTML content and for attribute values in double quotes:
 // &, <, > and ".
-void append_html_escaped(std::string& out, std::string_view text);
-std::string escape_html(std::string_view text);
+YOMIDO_API void append_html_escaped(std::string& out, std::string_view text);
+YOMIDO_API std::string escape_html(std::string_view text);
 
 struct TextOptions {
   // References written as "{TEXT}" (the DICT protocol's links), else as
   // their text.
   bool braced_references = false;
+  // Gaiji without text as "[h:XXXX]" / "[z:XXXX]", so that braces stand
+  // for links alone; else as gaiji_code_text.
+  bool bracketed_gaiji = false;
 };
 // plain_text (yomido.h) with options: line breaks as "\n", gaiji through
 // append_gaiji_text, references as their text.
-void append_plain_text(std::string& out, const std::vector<Node>& nodes, const TextOptions& options = {});
+YOMIDO_API void append_plain_text(std::string& out, const std::vector<Node>& nodes, const TextOptions& options = {});
 
 // The forms of HTML the presenter writes.
 enum class HtmlForm {
@@ -65,11 +69,12 @@ enum class HtmlForm {
 // form's default.
 struct HtmlAddresses {
   // The href of a reference to `position` whose text is `text`; by
-  // default "#position".
+  // default "#position". An empty href writes the reference as its text,
+  // without a link.
   std::function<std::string(int32_t position, std::string_view text)> entry;
-  // The src of the image of a gaiji without text; without it the gaiji
-  // is written as its code (in a <span class="gaiji"> outside the basic
-  // form).
+  // The src of the image of a gaiji without text; without it, or where it
+  // gives "", the gaiji is written as its code (in a <span class="gaiji">
+  // outside the basic form).
   std::function<std::string(uint16_t code, bool full_width)> gaiji;
   // The src of a colour graphic's image (the page and basic forms).
   std::function<std::string(int32_t position, uint16_t type)> graphic;
@@ -84,8 +89,8 @@ struct HtmlOptions {
   HtmlAddresses addresses;
 };
 
-void append_html(std::string& out, const std::vector<Node>& nodes, const HtmlOptions& options = {});
-std::string html(const std::vector<Node>& nodes, const HtmlOptions& options = {});
+YOMIDO_API void append_html(std::string& out, const std::vector<Node>& nodes, const HtmlOptions& options = {});
+YOMIDO_API std::string html(const std::vector<Node>& nodes, const HtmlOptions& options = {});
 
 // A link of an entry: its text (gaiji through append_gaiji_text, line
 // breaks left out) and its target's text position.
@@ -93,12 +98,12 @@ struct Reference {
   std::string text;
   int32_t position = 0;
 };
-void append_references(std::vector<Reference>& out, const std::vector<Node>& nodes);
-std::vector<Reference> references(const std::vector<Node>& nodes);
+YOMIDO_API void append_references(std::vector<Reference>& out, const std::vector<Node>& nodes);
+YOMIDO_API std::vector<Reference> references(const std::vector<Node>& nodes);
 
 // A span node: is it a *_start or a *_end.
-bool is_span_start(Node::Kind kind);
-bool is_span_end(Node::Kind kind);
+YOMIDO_API bool is_span_start(Node::Kind kind);
+YOMIDO_API bool is_span_end(Node::Kind kind);
 
 // The nodes as a tree of spans, for writers that build nested output: a
 // node and, for a *_start node, its closing node (nullptr when it is left
@@ -108,7 +113,7 @@ struct Piece {
   const Node* end = nullptr;
   std::vector<Piece> children;
 };
-std::vector<Piece> build_tree(const std::vector<Node>& nodes);
+YOMIDO_API std::vector<Piece> build_tree(const std::vector<Node>& nodes);
 
 // Top-level pieces cut at their line breaks (which are left out); indent
 // nodes set the margin of the line they start and are left out too. A
@@ -117,11 +122,11 @@ struct PieceLine {
   int indent = 0;  // the margin at the line's start
   std::vector<const Piece*> pieces;
 };
-std::vector<PieceLine> split_lines(const std::vector<Piece>& tree);
+YOMIDO_API std::vector<PieceLine> split_lines(const std::vector<Piece>& tree);
 
 // An entry's heading as text: the text of its first keyword span, else of
 // its first line that holds any text (line breaks inside spans do not end
 // it).
-std::string heading_text(const std::vector<Node>& nodes);
+YOMIDO_API std::string heading_text(const std::vector<Node>& nodes);
 
 }  // namespace yomido

@@ -12,10 +12,10 @@
 #include "reader/core/errors.h"
 #include "reader/commands/output_end.h"
 #include "reader/commands/report.h"
-#include "reader/gaiji/gaiji_dump.h"
+#include "reader/diag/gaiji_dump.h"
+#include "reader/diag/index_diagnostics.h"
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/render/show_text.h"
-#include "reader/search/diagnostics.h"
 #include "reader/search/search_word.h"
 #include "reader/state.h"
 

@@ -18,6 +18,7 @@
 #include "reader/commands/output_end.h"
 #include "reader/commands/usage.h"
 #include "reader/gaiji/gaiji_table.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -221,7 +222,7 @@ int run_reader(int argc, char** argv) {
   static char output_buffer[OUTPUT_BUFFER_BYTES];
   if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   setup_console_code(PROGRAM_NAME);
-  Reader r;
+  ConsoleReader r;
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
     if (argv[1][2] == 'h') help(r, argv[0] ? argv[0] : "");
     else version(r);

@@ -9,11 +9,15 @@
 
 namespace yomido {
 
-int report_error(Reader& r, int number) { return r.error_handler->raise(r, number); }
+int report_error(Reader& r, int number) {
+  if (!r.error_handler) throw ReaderError{number};
+  return r.error_handler->raise(r, number);
+}
 
 namespace detail {
 
 void write_error_message(Reader& r, const char* utf8_format, ...) {
+  if (!r.error_handler) return;
   // Each format is converted once per reader, keyed by its literal: a
   // damaged book read with errors ignored can give a message per read.
   auto [it, fresh] = r.message_formats.try_emplace(utf8_format);
@@ -28,10 +32,16 @@ void write_error_message(Reader& r, const char* utf8_format, ...) {
 
 }  // namespace detail
 
-void error_system(Reader& r, const std::string& name, int errnum) { r.error_handler->system_error(r, name, errnum); }
+void error_system(Reader& r, const std::string& name, int errnum) {
+  if (r.error_handler) r.error_handler->system_error(r, name, errnum);
+}
 
-void error_path(Reader& r, const std::string& path, int errnum) { r.error_handler->path_error(r, path, errnum); }
+void error_path(Reader& r, const std::string& path, int errnum) {
+  if (r.error_handler) r.error_handler->path_error(r, path, errnum);
+}
 
-void error_note(Reader& r, const std::string& what, const std::string& note) { r.error_handler->note(r, what, note); }
+void error_note(Reader& r, const std::string& what, const std::string& note) {
+  if (r.error_handler) r.error_handler->note(r, what, note);
+}
 
 }  // namespace yomido

@@ -48,7 +48,7 @@ struct ReaderError {
 // Where a reader's errors go: the front end decides what is written of them
 // and whether an error ends the operation. The console writes its report
 // (reader/commands/console_errors.h); the library turns them into
-// exceptions that carry the number and the message.
+// exceptions that carry its code and message (reader/library/library_errors.h).
 class ErrorHandler {
  public:
   virtual ~ErrorHandler() = default;

@@ -234,6 +234,7 @@ MapLoad load_gaiji_map(const std::string& path, bool on_disc) {
   }
   if (!file) {
     load.error = std::strerror(errno);
+    load.unopened = true;
     return load;
   }
   std::string bytes;

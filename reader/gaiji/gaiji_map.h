@@ -90,6 +90,7 @@ bool is_valid_utf8(std::string_view bytes);
 struct MapLoad {
   std::optional<GaijiMap> map;  // none when the file could not be read
   std::string error;            // why not, then
+  bool unopened = false;        // the file could not be opened
   std::vector<MapDiagnostic> diagnostics;
 };
 

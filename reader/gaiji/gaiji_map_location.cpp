@@ -74,8 +74,13 @@ MapChoice choose_gaiji_map(const MapPlaces& places, const std::string& drive_pat
     }
   }
   if (!directory.empty() && !drive_path.empty()) {
-    // Named as the book's own files are, found in any case.
-    std::string path = in_case(drive_path + directory + ".map", false);
+    // Found in any case, as the book's own files are, under the name it
+    // has on the disc (inside a disc image, under the name as built).
+    std::string path = drive_path + directory + ".map";
+    if (std::optional<std::string> found = resolve_dos_path(path)) {
+      choice.file = MapFile{*found, true};
+      return choice;
+    }
     if (open_dos_file(path)) {
       choice.file = MapFile{path, true};
       return choice;

@@ -11,6 +11,7 @@
 #include "reader/book/index_directory.h"
 #include "reader/book/jis.h"
 #include "reader/core/errors.h"
+#include "reader/library/library_errors.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -74,7 +75,7 @@ std::string jis_text(std::string_view bytes) {
 std::vector<BookInfo> read_catalog_info(const std::string& drive) {
   int reason = ENOENT;
   std::optional<CatalogListing> listing = read_catalog(drive, &reason);
-  if (!listing) throw Error(ERR_NO_CATALOG, drive + "catalogs: " + std::strerror(reason));
+  if (!listing) throw_error(ErrorCode::cannot_open, drive + "catalogs: " + std::strerror(reason));
   static constexpr Layout layouts[] = {Layout::epwing, Layout::eb, Layout::heibonsha};
   Layout layout = layouts[static_cast<int>(listing->kind)];
   std::vector<BookInfo> books;

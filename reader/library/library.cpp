@@ -21,6 +21,7 @@
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/library/catalog_info.h"
 #include "reader/library/freepwing_keys.h"
+#include "reader/library/library_errors.h"
 #include "reader/library/structured_sink.h"
 #include "reader/render/decoder.h"
 #include "reader/search/index_range.h"
@@ -29,40 +30,8 @@
 #include "reader/state.h"
 
 namespace yomido {
-namespace {
 
-// The reader's errors as exceptions: the messages before an error are
-// kept and become its text.
-class ThrowingErrors : public ErrorHandler {
- public:
-  void message(Reader&, std::string_view sjis) override { pending_ += sjis; }
-  int raise(Reader&, int number) override {
-    std::string text = sjis_to_utf8(pending_);
-    pending_.clear();
-    while (!text.empty() && (text.back() == '\n' || text.front() == '\n')) {
-      if (text.back() == '\n') text.pop_back();
-      else text.erase(0, 1);
-    }
-    if (text.empty()) text = "error " + std::to_string(number);
-    // The file that could not be opened, with the system's reason.
-    if (!system_.empty()) text += " (" + system_ + ")";
-    system_.clear();
-    throw Error(number, text);
-  }
-  void system_error(Reader&, const std::string& name, int errnum) override {
-    system_ = name + ": " + std::strerror(errnum);
-  }
-  void path_error(Reader& r, const std::string& path, int errnum) override { system_error(r, path, errnum); }
-  // What the console notes on the side (a table's lines it ignores) is
-  // the console's.
-  void note(Reader&, const std::string&, const std::string&) override {}
-
- private:
-  std::string pending_;
-  std::string system_;
-};
-
-}  // namespace
+const char* version() { return YOMIDO_VERSION_STRING; }
 
 const char* layout_name(Layout layout) {
   switch (layout) {
@@ -73,11 +42,13 @@ const char* layout_name(Layout layout) {
   return "epwing";
 }
 
-struct Book::State {
+// A book open for reading: the reader's state, with the library's error
+// handler, and the book's part of the catalog.
+struct OpenBook {
   Reader r;
-  ThrowingErrors errors;
+  LibraryErrors errors;
   BookInfo info;
-  State(const std::string& drive_path, const std::string& book_file, const std::string& file_table,
+  OpenBook(const std::string& drive_path, const std::string& book_file, const std::string& file_table,
         BookInfo book_info)
       : info(std::move(book_info)) {
     r.error_handler = &errors;
@@ -90,12 +61,12 @@ struct Book::State {
     r.settings.debug_flags = DF_1F41_BREAK;
     load_file_table(r, file_table.empty() ? nullptr : file_table.c_str());
   }
-  ~State() { close_book_files(r); }
+  ~OpenBook() { close_book_files(r); }
 
   // Loads a gaiji map for the book; the lines skipped, as "LINE: why".
   std::vector<std::string> use_map(const std::string& path, bool on_disc) {
     MapLoad load = yomido::load_gaiji_map(path, on_disc);
-    if (!load.map) throw Error(0, path + ": " + load.error);
+    if (!load.map) throw_error(load.unopened ? ErrorCode::cannot_open : ErrorCode::bad_gaiji_map, path + ": " + load.error);
     r.gaiji.map = std::make_unique<GaijiMap>(std::move(*load.map));
     r.gaiji.map_path = path;
     std::vector<std::string> lines;
@@ -168,13 +139,17 @@ struct Book::State {
   std::optional<int32_t> entry_before_from(Book& book, int32_t from, int32_t position);
 };
 
+struct Book::State : OpenBook {
+  using OpenBook::OpenBook;
+};
+
 namespace {
 
 // The console's walk of an index with its results collected: each hit with
 // the heading line that the console shows for it.
 class CollectedResults : public SearchResults {
  public:
-  explicit CollectedResults(Book::State& s) : s_(s) {}
+  explicit CollectedResults(OpenBook& s) : s_(s) {}
   void hit(int32_t text) override {
     int32_t back = cdtell(s_.r);
     cdseek(s_.r, text, 0);
@@ -198,12 +173,12 @@ class CollectedResults : public SearchResults {
     hits.push_back(std::move(hit));
   }
 
-  Book::State& s_;
+  OpenBook& s_;
 };
 
 // The console's walk for one keyword (Shift-JIS) in the index that
 // index_id and compound_number choose.
-std::vector<Hit> walk_keyword(Book::State& s, const std::string& keyword) {
+std::vector<Hit> walk_keyword(OpenBook& s, const std::string& keyword) {
   Reader& r = s.r;
   s.open_book();
   int32_t start = prepare_search(r, keyword);
@@ -220,7 +195,7 @@ std::vector<Hit> walk_keyword(Book::State& s, const std::string& keyword) {
 
 // The same for a word, and when it finds nothing for the forms that the
 // keys of FreePWING's books hold, each in the index chosen for the word.
-std::vector<Hit> walk_word(Book::State& s, std::string_view word) {
+std::vector<Hit> walk_word(OpenBook& s, std::string_view word) {
   std::string keyword = s.keyword(word);
   int16_t index_id = s.r.settings.index_id;
   std::vector<Hit> hits = walk_keyword(s, keyword);
@@ -246,13 +221,13 @@ SearchResult page_of(std::vector<Hit> hits, const SearchOptions& options) {
 }  // namespace
 
 SearchResult Book::search_conditional(const std::vector<std::string>& words, const SearchOptions& options) {
-  Reader& r = state_->r;
+  Reader& r = state().r;
   SearchScope scope(r);
   std::vector<Hit> hits;
   for (size_t i = 0; i < words.size(); ++i) {
     r.settings.index_id = index::CONDITIONAL;
     r.settings.compound_number = 0;
-    std::vector<Hit> found = walk_word(*state_, words[i]);
+    std::vector<Hit> found = walk_word(state(), words[i]);
     if (i == 0) {
       hits = std::move(found);
       continue;
@@ -265,19 +240,26 @@ SearchResult Book::search_conditional(const std::vector<std::string>& words, con
 }
 
 SearchResult Book::search_compound(int definition, std::string_view word, const SearchOptions& options) {
-  Reader& r = state_->r;
+  if (definition < 1) throw_error(ErrorCode::invalid_argument,
+                "compound definition " + std::to_string(definition) + ": definitions are numbered from 1");
+  Reader& r = state().r;
   SearchScope scope(r);
   r.settings.compound_number = static_cast<int16_t>(definition);
-  std::vector<Hit> hits = walk_word(*state_, word);
+  std::vector<Hit> hits = walk_word(state(), word);
   return page_of(std::move(hits), options);
 }
 
 Book::Book(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Book::State& Book::state() const {
+  if (!state_) throw_error(ErrorCode::moved_from, "the Book was moved from");
+  return *state_;
+}
 Book::~Book() = default;
 Book::Book(Book&&) noexcept = default;
 Book& Book::operator=(Book&&) noexcept = default;
 
-const BookInfo& Book::info() const { return state_->info; }
+const BookInfo& Book::info() const { return state().info; }
 
 namespace {
 
@@ -295,7 +277,7 @@ std::string key_text(const std::string& stored, bool reversed) {
 // One search of a keyword (Shift-JIS) in the word index the console would
 // choose, its hits after options.offset into result; whether any entry
 // matched at all.
-bool search_keyword(Book::State& s, const std::string& keyword, const SearchOptions& options,
+bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions& options,
                     SearchResult& result) {
   Reader& r = s.r;
   SearchScope scope(r);
@@ -344,9 +326,9 @@ bool search_keyword(Book::State& s, const std::string& keyword, const SearchOpti
 }  // namespace
 
 SearchResult Book::search(std::string_view word, const SearchOptions& options) {
-  std::string keyword = state_->keyword(word);
+  std::string keyword = state().keyword(word);
   SearchResult result;
-  if (search_keyword(*state_, keyword, options, result) || has_flag(state_->r, DF_ENGLISH)) return result;
+  if (search_keyword(*state_, keyword, options, result) || has_flag(state().r, DF_ENGLISH)) return result;
   // The forms that the keys of FreePWING's books hold.
   for (const std::string& form : fallback_keywords(keyword)) {
     if (search_keyword(*state_, form, options, result)) break;
@@ -363,16 +345,16 @@ constexpr int16_t WORD_INDEXES[] = {index::PREFIX_KANA, index::PREFIX, index::PR
 
 void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& take,
                                 const std::function<void(int, int32_t, const Error&)>& damaged) {
-  Reader& r = state_->r;
+  Reader& r = state().r;
   // A book spread over the files of a table ends where its reads fail:
   // there, a run of pages that cannot be read ends the index.
   constexpr int MOST_FAILED_PAGES = 8;
-  state_->open_book();
+  state().open_book();
   const bool table = has_flag(r, DF_TABLE);
-  const int32_t end = table ? INT32_MAX : state_->book_end();
+  const int32_t end = table ? INT32_MAX : state().book_end();
   for (int16_t id : WORD_INDEXES) {
-    if (std::find(state_->info.indexes.begin(), state_->info.indexes.end(), id) == state_->info.indexes.end()) continue;
-    state_->open_book();
+    if (std::find(state().info.indexes.begin(), state().info.indexes.end(), id) == state().info.indexes.end()) continue;
+    state().open_book();
     int32_t start = find_index(r, id);
     int32_t pages = std::max(r.book.index_page_count, 1);
     bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
@@ -380,7 +362,7 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
     for (int32_t page = start; page > 0 && page - start < pages && failed < MOST_FAILED_PAGES; ++page) {
       // The part's page count is the book's word; the book's end bounds it.
       if (static_cast<int64_t>(page - 1) * PAGE_SIZE >= end) {
-        if (damaged) damaged(id, page, Error(ERR_READ, "page " + std::to_string(page) + " lies past the end of the book"));
+        if (damaged) damaged(id, page, make_error(ErrorCode::read, "page " + std::to_string(page) + " lies past the end of the book"));
         break;
       }
       try {
@@ -398,21 +380,21 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
 }
 
 Entry Book::entry(int32_t position) {
-  state_->open_book();
+  state().open_book();
   // A book spread over the files of a table ends where its reads fail.
-  bool outside = position < 0 || (!has_flag(state_->r, DF_TABLE) && position >= state_->book_end());
+  bool outside = position < 0 || (!has_flag(state().r, DF_TABLE) && position >= state().book_end());
   if (outside) {
-    throw Error(0, "position " + std::to_string(position) + " is outside the book");
+    throw_error(ErrorCode::outside_book, "position " + std::to_string(position) + " is outside the book");
   }
   Entry entry;
   entry.position = position;
-  entry.nodes = state_->read(position, 0, &entry);
+  entry.nodes = state().read(position, 0, &entry);
   return entry;
 }
 
 namespace {
 
-std::optional<Entry> part(Book::State& s, int16_t id) {
+std::optional<Entry> part(OpenBook& s, int16_t id) {
   s.open_book();
   int32_t page = find_index(s.r, id);
   if (page == 0) return std::nullopt;
@@ -426,8 +408,8 @@ std::optional<Entry> part(Book::State& s, int16_t id) {
 
 }  // namespace
 
-std::optional<Entry> Book::menu() { return part(*state_, index::MENU); }
-std::optional<Entry> Book::copyright() { return part(*state_, index::COPYRIGHT); }
+std::optional<Entry> Book::menu() { return part(state(), index::MENU); }
+std::optional<Entry> Book::copyright() { return part(state(), index::COPYRIGHT); }
 
 namespace {
 
@@ -441,7 +423,7 @@ constexpr int MOST_ANCHORS_TRIED = 8;
 
 // The entry before the one a reading at `position` shows, walking the
 // items' starts from `from`: nullopt when that entry is from's own.
-std::optional<int32_t> Book::State::entry_before_from(Book& book, int32_t from, int32_t position) {
+std::optional<int32_t> OpenBook::entry_before_from(Book& book, int32_t from, int32_t position) {
   // The items' starts from `from` up to the first after the position.
   std::vector<int32_t> starts{from};
   while (starts.back() <= position && starts.size() < MOST_ITEMS_WALKED) {
@@ -460,7 +442,7 @@ std::optional<int32_t> Book::State::entry_before_from(Book& book, int32_t from, 
 }
 
 std::optional<int32_t> Book::entry_before(int32_t position) {
-  State& s = *state_;
+  State& s = state();
   entry(position);  // a position outside the book is its error
   if (!s.indexed_positions) {
     std::vector<int32_t> positions;
@@ -484,22 +466,22 @@ std::optional<int32_t> Book::entry_before(int32_t position) {
 }
 
 void Book::load_gaiji_table(const std::string& path, bool full_width) {
-  GaijiState& g = state_->r.gaiji;
-  yomido::load_gaiji_table(state_->r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
+  GaijiState& g = state().r.gaiji;
+  yomido::load_gaiji_table(state().r, path, full_width ? g.full_gaiji_table : g.half_gaiji_table);
 }
 
 std::vector<std::string> Book::load_gaiji_map(const std::string& path) {
-  return state_->use_map(path, false);
+  return state().use_map(path, false);
 }
 
 std::string Book::find_gaiji_map(const std::string& explicit_path, std::vector<std::string>* problems) {
   MapPlaces places = map_places_from_environment();
   places.explicit_path = explicit_path;
-  MapChoice choice = choose_gaiji_map(places, state_->r.settings.drive_path, state_->info.directory);
+  MapChoice choice = choose_gaiji_map(places, state().r.settings.drive_path, state().info.directory);
   if (problems && !choice.problem.empty()) problems->push_back(choice.problem);
   if (!choice.file) return "";
   try {
-    std::vector<std::string> lines = state_->use_map(choice.file->path, choice.file->on_disc);
+    std::vector<std::string> lines = state().use_map(choice.file->path, choice.file->on_disc);
     if (problems) problems->insert(problems->end(), lines.begin(), lines.end());
   } catch (const Error& e) {
     if (problems) problems->push_back(e.what());
@@ -509,78 +491,21 @@ std::string Book::find_gaiji_map(const std::string& explicit_path, std::vector<s
 }
 
 std::optional<Bitmap> Book::gaiji_bitmap(uint16_t code, bool full_width, int height) {
-  for (const GaijiFont& font : state_->info.fonts) {
+  for (const GaijiFont& font : state().info.fonts) {
     if (font.full_width != full_width || font.height != height) continue;
-    return read_font_bitmap(state_->r.settings.drive_path + state_->info.directory + "/gaiji/" + font.name, code);
+    return read_font_bitmap(state().r.settings.drive_path + state().info.directory + "/gaiji/" + font.name, code);
   }
   return std::nullopt;
 }
 
 std::optional<std::vector<uint8_t>> Book::color_graphic(int32_t position) {
-  state_->open_book();
-  return read_color_graphic(state_->r, position);
+  state().open_book();
+  return read_color_graphic(state().r, position);
 }
 
 std::optional<std::vector<uint8_t>> Book::sound(int32_t start, int32_t end) {
-  state_->open_book();
-  return read_sound(state_->r, start, end);
-}
-
-namespace {
-
-std::optional<MediaFile> media_file(const std::optional<MediaExtent>& extent) {
-  if (!extent) return std::nullopt;
-  return MediaFile{extent->head, extent->position, extent->length};
-}
-
-}  // namespace
-
-std::optional<MediaFile> Book::color_graphic_file(int32_t position) {
-  state_->open_book();
-  return media_file(color_graphic_extent(state_->r, position));
-}
-
-std::optional<MediaFile> Book::sound_file(int32_t start, int32_t end) {
-  state_->open_book();
-  return media_file(sound_extent(state_->r, start, end));
-}
-
-bool Book::read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length) {
-  state_->open_book();
-  return yomido::read_media(state_->r, MediaExtent{file.head, file.position, file.length}, offset, out, length);
-}
-
-Disc Disc::open(const std::string& drive_path) {
-  Disc disc;
-  disc.path_ = drive_path;
-  std::string drive = drive_path;
-  normalise_drive_path(drive, false);
-  disc.books_ = read_catalog_info(drive);
-  for (size_t n = 0; n < disc.books_.size(); ++n) disc.read_parts(n, false);
-  return disc;
-}
-
-Disc Disc::open_book_file(const std::string& path) {
-  Disc disc;
-  disc.path_ = path;
-  disc.single_file_ = true;
-  BookInfo info;
-  info.title = path;
-  disc.books_.push_back(info);
-  disc.read_parts(0, true);
-  return disc;
-}
-
-Disc Disc::open_with_file_table(const std::string& drive_path, const std::string& table) {
-  Disc disc;
-  disc.path_ = drive_path;
-  disc.file_table_ = table;
-  BookInfo info;
-  info.title = table;
-  info.layout = Layout::heibonsha;
-  disc.books_.push_back(info);
-  disc.read_parts(0, true);
-  return disc;
+  state().open_book();
+  return read_sound(state().r, start, end);
 }
 
 namespace {
@@ -603,36 +528,118 @@ std::vector<std::string> compound_titles_utf8(Reader& r) {
 
 }  // namespace
 
-void Disc::read_parts(size_t n, bool alone) {
-  BookInfo& info = books_[n];
-  std::optional<Book> book;
-  try {
-    book = this->book(static_cast<int>(n));
-    info.indexes = book_indexes(book->state_->r);
-  } catch (const Error&) {
-    if (alone) throw;
-    return;
+// A disc as it was read when opened: what every Book of it starts from.
+struct Disc::State {
+  std::string path;
+  bool single_file = false;
+  std::string file_table;
+  std::vector<BookInfo> books;
+
+  Book open(size_t n) const {
+    auto state = single_file ? std::make_unique<Book::State>("", path, "", books[n])
+                             : std::make_unique<Book::State>(path, "", file_table, books[n]);
+    return Book(std::move(state));
   }
-  for (int id : info.indexes) {
-    if (id == index::MENU) info.has_menu = true;
-    if (id == index::COPYRIGHT) info.has_copyright = true;
+
+  // The parts of book n that its index directory lists. A book of a
+  // catalog that cannot be read is listed without parts (reading it gives
+  // its error); a book named alone (`alone`) gives the error at once.
+  void read_parts(size_t n, bool alone) {
+    BookInfo& info = books[n];
+    std::optional<Book> book;
+    try {
+      book = open(n);
+      info.indexes = book_indexes(book->state().r);
+    } catch (const Error&) {
+      if (alone) throw;
+      return;
+    }
+    for (int id : info.indexes) {
+      if (id == index::MENU) info.has_menu = true;
+      if (id == index::COPYRIGHT) info.has_copyright = true;
+    }
+    if (std::find(info.indexes.begin(), info.indexes.end(), index::COMPOUND_DEFINITIONS) == info.indexes.end()) return;
+    try {
+      info.compound_titles = compound_titles_utf8(book->state().r);
+    } catch (const Error&) {
+      // Definitions that cannot be read: the book is listed without them.
+    }
   }
-  if (std::find(info.indexes.begin(), info.indexes.end(), index::COMPOUND_DEFINITIONS) == info.indexes.end()) return;
-  try {
-    info.compound_titles = compound_titles_utf8(book->state_->r);
-  } catch (const Error&) {
-    // Definitions that cannot be read: the book is listed without them.
-  }
+};
+
+Disc::Disc(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+
+const Disc::State& Disc::state() const {
+  if (!state_) throw_error(ErrorCode::moved_from, "the Disc was moved from");
+  return *state_;
+}
+
+const std::vector<BookInfo>& Disc::books() const { return state().books; }
+const std::string& Disc::path() const { return state().path; }
+
+namespace {
+
+std::optional<MediaFile> media_file(const std::optional<MediaExtent>& extent) {
+  if (!extent) return std::nullopt;
+  return MediaFile{extent->head, extent->position, extent->length};
+}
+
+}  // namespace
+
+std::optional<MediaFile> Book::color_graphic_file(int32_t position) {
+  state().open_book();
+  return media_file(color_graphic_extent(state().r, position));
+}
+
+std::optional<MediaFile> Book::sound_file(int32_t start, int32_t end) {
+  state().open_book();
+  return media_file(sound_extent(state().r, start, end));
+}
+
+bool Book::read_media(const MediaFile& file, int64_t offset, uint8_t* out, size_t length) {
+  state().open_book();
+  return yomido::read_media(state().r, MediaExtent{file.head, file.position, file.length}, offset, out, length);
+}
+
+Disc Disc::open(const std::string& drive_path) {
+  auto disc = std::make_shared<State>();
+  disc->path = drive_path;
+  std::string drive = drive_path;
+  normalise_drive_path(drive, false);
+  disc->books = read_catalog_info(drive);
+  for (size_t n = 0; n < disc->books.size(); ++n) disc->read_parts(n, false);
+  return Disc(std::move(disc));
+}
+
+Disc Disc::open_book_file(const std::string& path) {
+  auto disc = std::make_shared<State>();
+  disc->path = path;
+  disc->single_file = true;
+  BookInfo info;
+  info.title = path;
+  disc->books.push_back(info);
+  disc->read_parts(0, true);
+  return Disc(std::move(disc));
+}
+
+Disc Disc::open_with_file_table(const std::string& drive_path, const std::string& table) {
+  auto disc = std::make_shared<State>();
+  disc->path = drive_path;
+  disc->file_table = table;
+  BookInfo info;
+  info.title = table;
+  info.layout = Layout::heibonsha;
+  disc->books.push_back(info);
+  disc->read_parts(0, true);
+  return Disc(std::move(disc));
 }
 
 Book Disc::book(int number) const {
-  if (number < 0 || static_cast<size_t>(number) >= books_.size()) {
-    throw Error(0, "no book " + std::to_string(number) + " on " + path_);
+  const State& disc = state();
+  if (number < 0 || static_cast<size_t>(number) >= disc.books.size()) {
+    throw_error(ErrorCode::no_such_book, "no book " + std::to_string(number) + " on " + disc.path);
   }
-  auto n = static_cast<size_t>(number);
-  auto state = single_file_ ? std::make_unique<Book::State>("", path_, "", books_[n])
-                            : std::make_unique<Book::State>(path_, "", file_table_, books_[n]);
-  return Book(std::move(state));
+  return disc.open(static_cast<size_t>(number));
 }
 
 }  // namespace yomido

@@ -136,11 +136,12 @@ class HtmlWriter {
   void gaiji(const Node& n) {
     if (gaiji_has_text(n)) return put_text(n.text);
     std::string code = gaiji_code_text(n.code, n.full_width);
-    if (options_.addresses.gaiji) {
+    std::string src = options_.addresses.gaiji ? options_.addresses.gaiji(n.code, n.full_width) : "";
+    if (!src.empty()) {
       std::string img = form_ == HtmlForm::basic ? "<img src=\""
                         : n.full_width            ? "<img class=\"gaiji full\" src=\""
                                                   : "<img class=\"gaiji half\" src=\"";
-      append_html_escaped(img, options_.addresses.gaiji(n.code, n.full_width));
+      append_html_escaped(img, src);
       put(img + (form_ == HtmlForm::basic ? "\">" : "\" alt=\"" + code + "\">"));
     } else if (form_ == HtmlForm::basic) {
       put_text(code);
@@ -151,18 +152,20 @@ class HtmlWriter {
 
   void reference(size_t start) {
     size_t end = span_end(nodes_, start);
-    if (end == nodes_.size()) {  // no target: no link
-      open_span(form_ == HtmlForm::standalone ? "<span>" : "", form_ == HtmlForm::standalone ? "</span>" : "");
-      return;
-    }
-    int32_t target = nodes_[end].position;
+    int32_t target = end == nodes_.size() ? 0 : nodes_[end].position;
     std::string href;
-    if (options_.addresses.entry) {
+    if (end == nodes_.size()) {
+      // no target: no link
+    } else if (options_.addresses.entry) {
       std::string text;
       append_inline_text(text, nodes_, start + 1, end);
       href = options_.addresses.entry(target, text);
     } else {
       href = "#" + std::to_string(target);
+    }
+    if (href.empty()) {
+      open_span(form_ == HtmlForm::standalone ? "<span>" : "", form_ == HtmlForm::standalone ? "</span>" : "");
+      return;
     }
     std::string open = form_ == HtmlForm::page ? "<a class=\"reference\" href=\"" : "<a href=\"";
     append_html_escaped(open, href);
@@ -431,7 +434,14 @@ void append_plain_text(std::string& out, const std::vector<Node>& nodes, const T
     const Node& node = nodes[i];
     switch (node.kind) {
       case Kind::text: out += node.text; break;
-      case Kind::gaiji: append_gaiji_text(out, node); break;
+      case Kind::gaiji:
+        if (options.bracketed_gaiji && !gaiji_has_text(node)) {
+          std::string code = gaiji_code_text(node.code, node.full_width);
+          out += '[' + code.substr(1, code.size() - 2) + ']';
+        } else {
+          append_gaiji_text(out, node);
+        }
+        break;
       case Kind::line_break: out += '\n'; break;
       case Kind::reference_start:
         if (!options.braced_references) break;

@@ -277,7 +277,7 @@ TEST_F(Disc, BothReadingModesReadTheSame) {
   disc.write("one", one);
   disc.write("two", two);
   auto walk = [&](bool one_call) {
-    Reader fresh;
+    ConsoleReader fresh;
     fresh.settings.drive_path = r.settings.drive_path;
     fresh.book.one_call_per_read = one_call;
     load_file_table(fresh, disc.file("t.tbl").c_str());

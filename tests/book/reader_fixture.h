@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reader/core/errors.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tests/support/run.h"
 
@@ -50,7 +51,7 @@ class ReaderTest : public testing::Test {
   }
 
   TempDir disc;
-  Reader r;
+  ConsoleReader r;
 };
 
 }  // namespace yomido::test

@@ -48,7 +48,7 @@ RunResult man_page(const std::string& file, int width, const std::string& cwd = 
               .cwd = cwd});
 }
 
-const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1", "yomido-web.1"};
+const char* const kPages[] = {"yomido.1", "dmpmake.1", "tblmake.1", "yomido-export.1", "yomido-web.1", "yomido-index.1", "yomido-dict.1"};
 
 TEST(ManualPages, GroffFormatsEveryPageWithoutWarnings) {
   for (const char* page : kPages) {
@@ -71,6 +71,8 @@ TEST(ManualPages, ManShowsEveryPageWithoutWarningsAndWithItsJapanese) {
       {"dmpmake.1", "DMPMAKE(1)", "ソートされていません"},
       {"tblmake.1", "TBLMAKE(1)", "No CD-ROM drive found."},
       {"yomido-export.1", "YOMIDO-EXPORT(1)", "よみ【表記】"},
+      {"yomido-index.1", "YOMIDO-INDEX(1)", "本文"},
+      {"yomido-dict.1", "YOMIDO-DICT(1)", "大作"},
   };
   for (const auto& c : cases) {
     for (int width : {50, 80}) {
@@ -163,8 +165,8 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
   };
   for (const auto& c : cases) {
     TempDir stage;
-    // -o build: install what the test's build holds, without rebuilding it.
-    std::vector<std::string> args = {"-s", "--no-print-directory", "-o", "build", "-C",
+    // -o build-only: install what the test's build holds, without rebuilding it.
+    std::vector<std::string> args = {"-s", "--no-print-directory", "-o", "build-only", "-C",
                                      source_dir(), "install", "BUILD=" + build_dir(),
                                      "DESTDIR=" + stage.path()};
     args.insert(args.end(), c.prefix_arg.begin(), c.prefix_arg.end());
@@ -174,7 +176,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
     std::string root = stage.path() + "/" + c.prefix;
     std::set<std::string> expected = {"bin/yomido", "bin/yomido-lite",
                                       "share/man/man1/yomido.1", "share/man/man1/yomido-lite.1"};
-    for (const char* tool : {"dmpmake", "tblmake", "yomido-export", "yomido-web"}) {
+    for (const char* tool : {"dmpmake", "tblmake", "yomido-export", "yomido-web", "yomido-index", "yomido-dict"}) {
       if (fs::exists(program_path(tool))) {
         expected.insert(std::string("bin/") + tool);
         expected.insert(std::string("share/man/man1/") + tool + ".1");
@@ -215,7 +217,7 @@ TEST(Install, MakeInstallLaysOutProgramsAndPagesUnderPrefixAndDestdir) {
 TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
   TempDir prefix;
   RunResult r = run({.program = system_program("make"),
-                     .args = {"-s", "--no-print-directory", "-o", "build", "-C", source_dir(), "install",
+                     .args = {"-s", "--no-print-directory", "-o", "build-only", "-C", source_dir(), "install",
                               "BUILD=" + build_dir(), "PREFIX=" + prefix.path()},
                      .env = base_env()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -227,7 +229,7 @@ TEST(Install, ExampleBuildsAgainstTheInstalledLibrary) {
   env["PKG_CONFIG_PATH"] = prefix.path() + "/lib/pkgconfig";
   std::string program = prefix.path() + "/lookup";
   r = run({.program = system_program("sh"),
-           .args = {"-c", "c++ " YOMIDO_EXAMPLE_FLAGS " \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
+           .args = {"-c", "c++ -std=c++20 " YOMIDO_EXAMPLE_FLAGS " \"$1\" $(pkg-config --cflags --libs yomido) -o \"$2\"", "sh",
                     source_dir() + "/examples/lookup.cpp", program},
            .env = env});
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -33,7 +33,7 @@ TEST(ExportCommandLine, StatusesAndMessages) {
   const std::vector<CommandLineCase> cases = {
       {{"--version"}, 0, "yomido-export 0.1.0\n", ""},
       {{}, 1, "", "yomido-export: no drive given\n" + kTryHelp},
-      {{"--format", "xml", kDisc}, 1, "", "yomido-export: unknown format 'xml' (jsonl, yomitan or text)\n" + kTryHelp},
+      {{"--format", "xml", kDisc}, 1, "", "yomido-export: unknown format 'xml' (jsonl, yomitan, text or stardict)\n" + kTryHelp},
       {{"--book=x", kDisc}, 1, "", "yomido-export: --book wants a book number from 0, not 'x'\n" + kTryHelp},
       {{"-B-1", kDisc}, 1, "", "yomido-export: --book wants a book number from 0, not '-1'\n" + kTryHelp},
       {{"--bogus", kDisc}, 1, "", "yomido-export: unknown option '--bogus'\n" + kTryHelp},
@@ -54,7 +54,7 @@ TEST(ExportCommandLine, HelpNamesEveryOption) {
   RunResult r = exporter({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("Usage: yomido-export [--format jsonl|yomitan|text] [--book N] [--gaiji-map PATH]\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: yomido-export [--format jsonl|yomitan|text|stardict] [--book N]\n", 0), 0u);
   for (const char* option : {"--format", "--book", "--gaiji-map", "--output", "--help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
@@ -290,7 +290,7 @@ TEST(ExportOutput, FailuresLeaveNoFile) {
       {{"--book", "9", kDisc}, "yomido-export: " + kDisc + ": no book 9"},
       {{"--gaiji-map", dir.file("map.txt"), kDisc}, "yomido-export: " + dir.file("map.txt") + ": "},
   };
-  for (const char* format : {"jsonl", "yomitan", "text"}) {
+  for (const char* format : {"jsonl", "yomitan", "text", "stardict"}) {
     for (const Case& c : cases) {
       std::vector<std::string> args{"--format", format, "--output", dir.file("out")};
       args.insert(args.end(), c.args.begin(), c.args.end());

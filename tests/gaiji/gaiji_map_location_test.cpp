@@ -78,6 +78,28 @@ TEST(GaijiMapLocation, NamesInAFolder) {
   }
 }
 
+// The map at the disc's top is found in any case, in a drive path of any
+// case, and named as it is on disk: the path given back opens it.
+TEST(GaijiMapLocation, TheDiscsMapKeepsItsName) {
+  struct Case {
+    const char* file;
+    const char* drive;
+    const char* directory;
+  } cases[] = {
+      {"Books/Sample/SAMPLE.map", "Books/Sample/", "SAMPLE"},
+      {"Books/Sample/sample.MAP", "Books/Sample/", "SAMPLE"},
+      {"Books/Sample/Sample.map", "books/sample/", "sample"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string map = dir.write(c.file, "");
+    MapChoice choice = choose_gaiji_map(MapPlaces{}, dir.file(c.drive), c.directory);
+    ASSERT_TRUE(choice.file) << c.file;
+    EXPECT_EQ(choice.file->path, map) << c.file;
+    EXPECT_TRUE(choice.file->on_disc) << c.file;
+  }
+}
+
 TEST(GaijiMapLocation, PlacesFromTheEnvironment) {
   MapPlaces xdg = map_places("", "/data", "/home/ann");
   EXPECT_EQ(xdg.cdgaijimap, "");

@@ -9,6 +9,7 @@
 #include "reader/gaiji/gaiji_table.h"
 #include "reader/gaiji/gaiji_text.h"
 #include "reader/gaiji/jis.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tests/support/book_writer.h"
 #include "tests/support/run.h"
@@ -135,7 +136,7 @@ TEST(GaijiText, NarrowTextTakesHalfWidthForms) {
       {"mark-up keeps full-width letters", 0x2341, DF_MARKUP, true, sj("Ａ")},
   };
   for (const Case& c : cases) {
-    Reader r;
+    ConsoleReader r;
     r.settings.debug_flags = c.flags;
     if (c.small) r.render.text_attributes = TA_SMALL;
     EXPECT_EQ(text_of(r, c.code), c.expected) << c.what;
@@ -149,7 +150,7 @@ TEST(GaijiText, EveryKanaOfBothRowsInNarrowText) {
   std::vector<std::string> expected;
   for (std::string f; forms >> f;) expected.push_back(sj(f));
   ASSERT_EQ(expected.size(), 84u);
-  Reader r;
+  ConsoleReader r;
   r.render.text_attributes = TA_SMALL | TA_BF;
   for (unsigned i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(text_of(r, static_cast<uint16_t>(0x2521 + i)), expected[i]) << "katakana " << i;
@@ -158,7 +159,7 @@ TEST(GaijiText, EveryKanaOfBothRowsInNarrowText) {
 }
 
 TEST(GaijiText, CodesOutsideJisUseTheTablesOrTheirHexCode) {
-  Reader r;
+  ConsoleReader r;
   EXPECT_EQ(text_of(r, 0), "");
   EXPECT_EQ(text_of(r, 0x1F14), "[1F14]");
   EXPECT_EQ(text_of(r, 0xA121), "[A121]");
@@ -174,7 +175,7 @@ TEST(GaijiText, CodesOutsideJisUseTheTablesOrTheirHexCode) {
 }
 
 TEST(GaijiLookup, FirstOfEqualCodesAndStopAtGreaterCode) {
-  Reader r;
+  ConsoleReader r;
   r.gaiji.full_gaiji_table =
       table_of(dmp_table({{0x0010, "first"}, {0x0010, "second"}, {0x0030, "c"}, {0x0020, "late"}}));
   EXPECT_EQ(gaiji_lookup(r, 0x0010), "first");
@@ -185,7 +186,7 @@ TEST(GaijiLookup, FirstOfEqualCodesAndStopAtGreaterCode) {
 }
 
 TEST(GaijiLookup, HalfWidthTableOnlyWithNoItemBreak) {
-  Reader r;
+  ConsoleReader r;
   r.gaiji.full_gaiji_table = table_of(dmp_table({{0xA121, "full"}, {0xA122, "full2"}}));
   r.gaiji.half_gaiji_table = table_of(dmp_table({{0xA121, "half"}, {0xA123, "half3"}}));
   EXPECT_EQ(gaiji_lookup(r, 0xA121), "full");

@@ -398,7 +398,7 @@ TEST(Library, EbAndHeibonshaDiscs) {
     yomido::Disc::open_with_file_table(split.string(), (dir.path / "missing").string());
     ADD_FAILURE() << "no error";
   } catch (const yomido::Error& e) {
-    EXPECT_EQ(e.number(), 10);
+    EXPECT_EQ(e.code(), yomido::ErrorCode::cannot_open);
   }
   EXPECT_THROW(yomido::Disc::open_book_file((dir.path / "missing").string()), yomido::Error);
 }
@@ -408,7 +408,7 @@ TEST(Library, Errors) {
   try {
     yomido::Disc::open("/nonexistent/disc");
   } catch (const yomido::Error& e) {
-    EXPECT_EQ(e.number(), 16);
+    EXPECT_EQ(e.code(), yomido::ErrorCode::cannot_open);
     EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
   }
   yomido::Disc disc = yomido::Disc::open(DISC);

@@ -181,6 +181,28 @@ TEST(Present, PlainTextWithBracedReferences) {
   }
 }
 
+// Gaiji in brackets, so that braces mean links alone; mapped ones as their text.
+TEST(Present, PlainTextWithBracketedGaiji) {
+  const std::vector<Node> nodes = {gaiji(0xA121, true), gaiji(0xA122, false), gaiji(0xA123, true, "é", true),
+                                   gaiji(0xA124, true, "", true)};
+  EXPECT_EQ(plain_text(nodes), "{z:A121}{h:A122}é");
+  std::string bracketed;
+  append_plain_text(bracketed, nodes, {.braced_references = true, .bracketed_gaiji = true});
+  EXPECT_EQ(bracketed, "[z:A121][h:A122]é");
+}
+
+// A reference whose address is empty is its text, without a link; a gaiji
+// whose image address is empty is its code.
+TEST(Present, EmptyAddressesWriteNoLinkAndNoImage) {
+  const std::vector<Node> nodes = {of(Kind::reference_start), text("大作"), ref_end(2050)};
+  HtmlAddresses none{.entry = [](int32_t, std::string_view) { return std::string(); }};
+  EXPECT_EQ(html(nodes, {.form = HtmlForm::basic, .addresses = none}), "大作");
+  EXPECT_EQ(html(nodes, {.form = HtmlForm::standalone, .addresses = none}), "<div><span>大作</span></div>");
+
+  HtmlAddresses no_image{.gaiji = [](uint16_t, bool) { return std::string(); }};
+  EXPECT_EQ(html({gaiji(0xA121, true)}, {.form = HtmlForm::basic, .addresses = no_image}), "{z:A121}");
+}
+
 TEST(Present, HeadingText) {
   struct Case {
     std::vector<Node> nodes;

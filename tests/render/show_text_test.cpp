@@ -5,6 +5,7 @@
 #include "reader/book/disc.h"
 #include "reader/book/index_directory.h"
 #include "reader/render/show_text.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tests/render/render_test_support.h"
 
@@ -14,7 +15,7 @@ namespace {
 class ShowText : public ::testing::Test {
  protected:
   TempDir dir;
-  Reader r;
+  ConsoleReader r;
 
   void open(const Text& text) {
     BookImage image;

@@ -6,6 +6,7 @@
 
 #include "reader/core/errors.h"
 #include "reader/search/normalise.h"
+#include "reader/commands/console_errors.h"
 #include "reader/state.h"
 #include "tests/support/book_writer.h"
 #include "tests/support/run.h"
@@ -36,7 +37,7 @@ std::string hex(const std::string& bytes) {
 }
 
 struct Fixture {
-  Reader r;
+  ConsoleReader r;
   explicit Fixture(int index_id, uint32_t flags = 0) {
     r.settings.index_id = static_cast<int16_t>(index_id);
     set_debug_word(r, flags);

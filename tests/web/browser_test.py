@@ -3,6 +3,7 @@
 in a desktop window and in a 390x844 phone screen. Searches, opens hits with
 the keyboard and the mouse, follows a reference, goes back, reloads, steps
 back through a book, copies an entry, opens the 100th hit of a long list,
+searches the entries' text (本文),
 and checks that nothing of the page lies off-screen, that the toolbar shows
 only with an entry, that half-width text is drawn at the text's size, that
 the gaiji images and the pictures of PICTURE_DISC (when it is there) are
@@ -17,6 +18,7 @@ DISC holds the kokugo book, MANY_DISC a book of 120 entries read か...
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,7 +28,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SERVER, SCREENSHOT_DIR, DISC, MANY_DISC = sys.argv[1:5]
 # A disc of colour graphics and sounds, served too when it is there.
@@ -43,8 +45,8 @@ def check(condition, what):
         print("FAILED (%s): %s" % (screen, what), flush=True)
 
 
-def start_server():
-    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", DISC, MANY_DISC] +
+def start_server(index_dir):
+    process = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--index-dir", index_dir, DISC, MANY_DISC] +
                                ([PICTURE_DISC] if PICTURE_DISC else []),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = process.stdout.readline()
@@ -331,6 +333,22 @@ def check_pictures(browser):
             "return fetch(document.querySelector('#entry-body audio').src).then((r) => r.status + ' ' + "
             "r.headers.get('Content-Type'));")
         check(status == "200 audio/wav", "the sound is served: %r" % status)
+    # Yomitan's audio source, from the URL the page's help gives: the sound's
+    # address is absolute, on this server.
+    template = browser.find_element(By.ID, "yomitan-audio-url").get_attribute("textContent")
+    origin = browser.current_url.split("/entry/")[0]
+    check(template == origin + "/api/yomitan/audio?term={term}&reading={reading}",
+          "the help gives the audio URL: %r" % template)
+    answer = browser.execute_script(
+        "return (async (url) => {"
+        "  const list = await fetch(url).then((r) => r.json());"
+        "  const sound = await fetch(list.audioSources[0].url);"
+        "  return [list, sound.status + ' ' + sound.headers.get('Content-Type')];"
+        "})(arguments[0]);",
+        template.replace("{term}", "%E9%88%B4").replace("{reading}", "%E3%81%99%E3%81%9A"))
+    check(answer[0]["type"] == "audioSourceList" and len(answer[0]["audioSources"]) == 1
+          and answer[0]["audioSources"][0]["url"].startswith(origin + "/api/sound?")
+          and answer[1] == "200 audio/wav", "Yomitan's audio list leads to the sound: %r" % answer)
 
 
 def check_first_steps(browser):
@@ -393,6 +411,27 @@ def check_phone_columns(browser):
     browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-phone-list.png"))
 
 
+def check_text_search(browser):
+    """本文 mode: a word typed finds the entries whose text holds it, the match marked in the snippets."""
+    Select(browser.find_element(By.ID, "mode")).select_by_value("text")
+    type_word(browser, "ＲＩＮＧＯ りんご")  # no entry holds both
+    wait_for(browser, lambda b: "見つかりません" in b.find_element(By.ID, "hits").text, "no entry holds both terms")
+    type_word(browser, "りんご")
+
+    def marked(b):
+        return b.execute_script(
+            "return [...document.querySelectorAll('#hits a.hit .snippet mark')].map((m) => m.textContent);")
+    wait_for(browser, lambda b: marked(b) and all(m == "りんご" for m in marked(b)), "the snippets have the match marked")
+    total = browser.find_element(By.CSS_SELECTOR, "#hits .text-total").text
+    check(re.match(r"\d+件", total) is not None, "the number of entries found is shown: %r" % total)
+    hits = [a for a in browser.find_elements(By.CSS_SELECTOR, "#hits a.hit")
+            if "an apple a day" in a.find_element(By.CSS_SELECTOR, ".snippet").text]
+    check(len(hits) == 1, "the snippet shows the text around the match")
+    if hits:
+        hits[0].click()
+        wait_for(browser, lambda b: "an apple a day" in entry_text(b), "the hit opens its entry")
+
+
 def run(base, phone):
     global screen
     screen = "phone" if phone else "desktop"
@@ -411,6 +450,8 @@ def run(base, phone):
             browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-%s.png" % screen))
             check_search_modes(browser)
             check_reading(browser, base)
+            if not phone:
+                check_text_search(browser)
             if PICTURE_DISC:
                 check_pictures(browser)
             # The browser's own pages (chrome://) load what they load.
@@ -422,13 +463,15 @@ def run(base, phone):
 
 
 def main():
-    server, base = start_server()
+    index_dir = tempfile.mkdtemp(prefix="yomido-browser-index-")
+    server, base = start_server(index_dir)
     try:
         run(base, phone=False)
         run(base, phone=True)
     finally:
         server.terminate()
         check(server.wait(timeout=10) == 0, "the server ends with status 0 on SIGTERM")
+        shutil.rmtree(index_dir, ignore_errors=True)
     print("%d passed, %d failed" % (checks["passed"], checks["failed"]))
     return 1 if checks["failed"] else 0
 

@@ -36,7 +36,7 @@ TEST(ManualPage, FormatsWithoutWarningsAndDescribesEveryOption) {
   std::regex option("--[a-z-]+");
   std::set<std::string> options;
   for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert(it->str());
-  EXPECT_EQ(options, (std::set<std::string>{"--gaiji-map", "--help", "--listen", "--version"}));
+  EXPECT_EQ(options, (std::set<std::string>{"--gaiji-map", "--help", "--index-dir", "--listen", "--version"}));
   for (const std::string& name : options) EXPECT_NE(page.find(name), std::string::npos) << name;
   for (const char* word : {"CDDRIVE", "SIGTERM", "Serving", "EXIT STATUS"}) {
     EXPECT_NE(page.find(word), std::string::npos) << word;

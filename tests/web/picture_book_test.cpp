@@ -91,5 +91,71 @@ TEST_F(PictureBookTest, GraphicPositionsWithoutAGraphicAreRefused) {
   }
 }
 
+// Yomitan's custom audio list: exactly its schema (customAudioList): an
+// object of "type" (audioSourceList) and "audioSources", each source an
+// object of a string "url" and an optional string "name", nothing else.
+void expect_audio_list(const json& list) {
+  ASSERT_TRUE(list.is_object());
+  EXPECT_EQ(list.size(), 2u) << list.dump();
+  EXPECT_EQ(list["type"], "audioSourceList");
+  ASSERT_TRUE(list["audioSources"].is_array());
+  for (const json& source : list["audioSources"]) {
+    ASSERT_TRUE(source.is_object());
+    ASSERT_TRUE(source.contains("url") && source["url"].is_string()) << source.dump();
+    for (const auto& [name, value] : source.items()) {
+      EXPECT_TRUE((name == "url" || name == "name") && value.is_string()) << source.dump();
+    }
+  }
+}
+
+TEST_F(PictureBookTest, YomitanAudioListsTheSoundsOfTheEntriesFound) {
+  const std::string suzu = "/api/sound?book=picture&start=14336&end=14767";
+  struct Case {
+    std::string query;
+    std::string host;
+    std::vector<std::pair<std::string, std::string>> sources;
+  };
+  const std::vector<Case> cases = {
+      {"term=%E9%88%B4&reading=%E3%81%99%E3%81%9A", "", {{"テスト用図鑑: すず【鈴】", suzu}}},          // 鈴 すず
+      {"term=%E3%81%99%E3%81%9A", "127.0.0.1:8080", {{"テスト用図鑑: すず【鈴】", "http://127.0.0.1:8080" + suzu}}},
+      {"term=nothing&reading=%E3%81%99%E3%81%9A", "[::1]:80", {{"テスト用図鑑: すず【鈴】", "http://[::1]:80" + suzu}}},
+      {"term=%E5%B1%B1&reading=%E3%81%99%E3%81%9A", "", {}},  // 山 is found, and has no sound
+      {"term=nothing&reading=", "", {}},
+      {"term=%E9%88%B4", "evil.example/\"x", {{"テスト用図鑑: すず【鈴】", suzu}}},  // a Host that is no host: relative
+  };
+  for (const Case& c : cases) {
+    Request request = parse_target("GET", "/api/yomitan/audio?" + c.query);
+    request.host = c.host;
+    Response response = api_->handle(request);
+    ASSERT_EQ(response.status, 200) << c.query << ": " << response.body;
+    EXPECT_EQ(response.content_type, "application/json; charset=utf-8");
+    json list = json::parse(response.body);
+    expect_audio_list(list);
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const json& source : list["audioSources"]) sources.emplace_back(source["name"], source["url"]);
+    EXPECT_EQ(sources, c.sources) << c.query;
+  }
+  // The source's sound is the file written into the book.
+  Response sound = get(suzu);
+  ASSERT_EQ(sound.status, 200) << sound.body;
+  EXPECT_EQ(sound.content_type, "audio/wav");
+  EXPECT_EQ(whole_body(sound), file_bytes(kMedia + "suzu.wav"));
+}
+
+TEST_F(PictureBookTest, YomitanAudioRefusals) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/api/yomitan/audio", "missing parameter term"},
+      {"/api/yomitan/audio?term=", "term is empty"},
+      {"/api/yomitan/audio?term=%FF", "term is not UTF-8"},
+      {"/api/yomitan/audio?term=a&reading=%00", "reading holds a control character"},
+      {"/api/yomitan/audio?term=a&term=b", "parameter term is given more than once"},
+  };
+  for (const auto& [target, error] : cases) {
+    Response response = get(target);
+    EXPECT_EQ(response.status, 400) << target;
+    EXPECT_EQ(json::parse(response.body), json({{"error", error}})) << target;
+  }
+}
+
 }  // namespace
 }  // namespace yomido::web::test

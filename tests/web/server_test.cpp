@@ -362,7 +362,7 @@ TEST(Program, RefusalsAndInformationEndAtOnce) {
     const char* out_start;  // standard output begins with it
     const char* err_end;    // standard error ends with it
   } cases[] = {
-      {{"--help"}, {}, 0, "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [DRIVE ...]\n", ""},
+      {{"--help"}, {}, 0, "Usage: yomido-web [--listen HOST:PORT] [--gaiji-map PATH] [--index-dir DIR] [DRIVE ...]\n", ""},
       {{"--version"}, {}, 0, "yomido-web 0.1.0\n", ""},
       {{"/nonexistent/disc"}, {}, 1, "", "yomido-web: no book to serve\n"},
       {{}, {}, 1, "", "yomido-web: no drive given and CDDRIVE is not set\n"},

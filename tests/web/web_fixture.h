@@ -50,10 +50,14 @@ class ApiTest : public ::testing::Test {
 // A URL's query value: UTF-8 percent-encoded.
 std::string url_encode(const std::string& text);
 
-// The program run in the background, its standard output read line by line.
+inline std::string web_program() { return std::string(YOMIDO_BIN_DIR) + "/yomido-web"; }
+
+// The program (yomido-web unless named) run in the background, its
+// standard output read line by line.
 class WebProcess {
  public:
-  WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+  WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+             const std::string& program = web_program());
   ~WebProcess();
   WebProcess(const WebProcess&) = delete;
   WebProcess& operator=(const WebProcess&) = delete;
@@ -77,6 +81,5 @@ class WebProcess {
   int status_ = -1;
 };
 
-inline std::string web_program() { return std::string(YOMIDO_BIN_DIR) + "/yomido-web"; }
 
 }  // namespace yomido::web::test

@@ -25,10 +25,11 @@ std::string url_encode(const std::string& text) {
   return out;
 }
 
-WebProcess::WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+WebProcess::WebProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                       const std::string& program) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> words = {web_program()};
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) environment.push_back(name + "=" + value);

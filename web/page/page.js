@@ -247,6 +247,7 @@ async function search(offset = 0) {
     return;
   }
   try {
+    if (modeChoice.value === "text") return await textSearch(url, offset, () => serial === searchSerial);
     const result = await api(url);
     if (serial !== searchSerial) return;
     if (offset === 0 && !result.hits.length) {
@@ -476,6 +477,9 @@ body.addEventListener("click", (event) => {
   open(current.book, Number(link.dataset.position));
 });
 window.addEventListener("popstate", showAddress);
+
+// The help gives Yomitan's audio URL whole, with this server's address.
+$("yomitan-audio-url").textContent = location.origin + $("yomitan-audio-url").textContent;
 
 document.addEventListener("keydown", (event) => {
   if (event.ctrlKey || event.metaKey || event.altKey || picture.open) return;

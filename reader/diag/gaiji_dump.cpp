@@ -1,7 +1,7 @@
 // The gaiji bitmap dump (-# and -$): a font area drawn as text, every line of
 // which dmpmake reads as a comment. Header and character lines begin with
 // "*"; bitmap rows hold only blanks and "O".
-#include "reader/gaiji/gaiji_dump.h"
+#include "reader/diag/gaiji_dump.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // The index diagnostics: -T surveys the control codes of a part of the text
 // and learns how many argument words each takes; -Q dumps the pages of an
 // index entry by entry and checks their order and grouping.
-#include "reader/search/diagnostics.h"
+#include "reader/diag/index_diagnostics.h"
 
 #include <array>
 #include <cstdint>
