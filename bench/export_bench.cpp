@@ -2,9 +2,10 @@
 // JSON Lines against the same entries rendered once through the reader
 // ("--" with every entry's position, in UTF-8 as the export writes), at
 // half and at full size, with the peak memory of each; and the FreePWING
-// EDICT book (bench/edict) exported to StarDict against JSON Lines. The
-// two of each pair run in turn YOMIDO_BENCH_RUNS times (default 5) and the
-// medians count.
+// EDICT book (bench/edict): exported to StarDict against JSON Lines, and
+// its JSON Lines export against its entries read once through the
+// library, also on two processors. The two of each pair run in turn
+// YOMIDO_BENCH_RUNS times (default 5) and the medians count.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "bench/large_book.h"
 #include "bench/measured_run.h"
+#include "yomido/yomido.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ const std::string WORK_DIR = BENCH_DIR + "/work";
 const std::string READER = YOMIDO_BENCH_READER;
 const std::string EXPORTER = YOMIDO_BENCH_EXPORTER;
 const std::string MEASURE = YOMIDO_BENCH_MEASURE;
+const std::string EDICT_DIR = YOMIDO_BENCH_EDICT_DIR;
 
 using Run = yomido::bench::MeasuredRun;
 
@@ -93,6 +96,52 @@ Size measure_size(size_t entries, int runs) {
   return {entries, summary(exported), summary(rendered)};
 }
 
+// Every entry of a book read once through the library (Book::entry on
+// each position, one a line in POSITIONS): the EDICT book's baseline, whose
+// entries the reader's console would show with the text after each.
+int read_entries(const std::string& drive, const std::string& positions) {
+  yomido::Book book = yomido::Disc::open(drive + "/").book(0);
+  size_t nodes = 0;
+  std::ifstream in(positions);
+  for (uint64_t p; in >> p;) nodes += book.entry(p).nodes.size();
+  std::printf("%zu nodes\n", nodes);
+  return 0;
+}
+// The positions of the entries of a JSON Lines export, one a line.
+void write_positions(const std::string& jsonl, const std::string& out) {
+  std::ifstream in(jsonl, std::ios::binary);
+  std::ofstream positions(out);
+  const std::string key = "{\"position\":";
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, key.size(), key) == 0) positions << std::strtoull(line.c_str() + key.size(), nullptr, 10) << "\n";
+}
+
+// The EDICT book exported, against its entries read once through the
+// library, on all processors and on two (taskset -c 0,1).
+void edict_rows(const std::string& self, int runs) {
+  std::string jsonl = WORK_DIR + "/export-edict.jsonl", positions = WORK_DIR + "/export-edict-positions.txt";
+  run({EXPORTER, EDICT_DIR + "/"}, {}, "/dev/null", jsonl);
+  write_positions(jsonl, positions);
+  std::printf("\n| EDICT book (%zu entries) | export to JSON Lines | entries read once | ratio | target | export peak | target |\n",
+              lines_of(positions));
+  std::printf("|---|---:|---:|---:|---|---:|---|\n");
+  for (bool two : {false, true}) {
+    std::vector<std::string> pin = two ? std::vector<std::string>{"/usr/bin/taskset", "-c", "0,1"} : std::vector<std::string>{};
+    auto with = [&](std::vector<std::string> command) {
+      command.insert(command.begin(), pin.begin(), pin.end());
+      return command;
+    };
+    std::vector<Run> exported, read;
+    for (int i = 0; i < runs; ++i) {
+      exported.push_back(run(with({EXPORTER, EDICT_DIR + "/"}), {}, "/dev/null", "/dev/null"));
+      read.push_back(run(with({self, "--entries", EDICT_DIR, positions}), {}, "/dev/null", "/dev/null"));
+    }
+    Run e = summary(exported), r = summary(read);
+    std::printf("| %s | %.2f s | %.2f s | %.2fx | <= 2x | %.1f MB | <= 32 MB |\n", two ? "taskset -c 0,1" : "all processors",
+                e.seconds, r.seconds, e.seconds / r.seconds, static_cast<double>(e.max_rss_kb) / 1024);
+  }
+}
+
 // The EDICT book as StarDict against JSON Lines; a note when Debian's
 // edict is missing.
 void measure_edict(int runs) {
@@ -120,7 +169,8 @@ void measure_edict(int runs) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--entries") return read_entries(argv[2], argv[3]);
   std::filesystem::create_directories(WORK_DIR);
   const char* v = std::getenv("YOMIDO_BENCH_RUNS");
   int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 5;
@@ -136,6 +186,8 @@ int main() {
   }
   std::printf("\nfull against half size: export %.2fx, reader %.2fx (2.00x is linear); medians of %d runs\n",
               full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);
+  if (!EDICT_DIR.empty()) edict_rows(std::filesystem::canonical("/proc/self/exe"), runs);
+  else std::printf("no EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
   measure_edict(runs);
   return 0;
 }

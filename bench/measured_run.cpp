@@ -12,10 +12,11 @@
 namespace yomido::bench {
 
 MeasuredRun measured_run(const std::string& helper, const std::string& report, const Program& program,
-                         const std::string& in, const std::string& out, const std::string& err) {
+                         const std::string& in, const std::string& out, const std::string& err, bool maps) {
   std::vector<std::string> env_text = program.environment;
   std::vector<char*> argv, envp;
   argv.push_back(const_cast<char*>(helper.c_str()));
+  if (maps) argv.push_back(const_cast<char*>("--maps"));
   argv.push_back(const_cast<char*>(report.c_str()));
   argv.push_back(const_cast<char*>(program.path.c_str()));
   for (const std::string& a : program.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -39,7 +40,7 @@ MeasuredRun measured_run(const std::string& helper, const std::string& report, c
   MeasuredRun result;
   std::ifstream measured(report);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !(measured >> result.seconds >> result.max_rss_kb >> result.status >> result.cpu)) {
+      !(measured >> result.seconds >> result.max_rss_kb >> result.status >> result.cpu >> result.mapped_kb)) {
     std::fprintf(stderr, "cannot measure %s\n", program.path.c_str());
     std::exit(1);
   }

@@ -1,6 +1,6 @@
 // Runs a program through bench_measure (measure.cpp) with the environment
-// and standard streams given: its wall time, peak memory, exit status and
-// processor time.
+// and standard streams given: its wall time, peak memory, exit status,
+// processor time and the resident pages of its read-only maps of files.
 #pragma once
 
 #include <string>
@@ -13,6 +13,10 @@ struct MeasuredRun {
   long max_rss_kb = 0;
   int status = -1;
   double cpu = 0;  // user and system time
+  // Resident KB of the read-only maps of files (a book's) at exit.
+  long mapped_kb = 0;
+  // The peak beyond those pages: the program's own memory at most.
+  long own_kb() const { return max_rss_kb - mapped_kb; }
 };
 
 struct Program {
@@ -23,9 +27,11 @@ struct Program {
 
 // Standard input from `in`, output and errors to the files `out` and
 // `err`; `report` is the helper's scratch file. Exits the benchmark when
-// the run cannot be measured.
+// the run cannot be measured. With `maps` the helper looks at the
+// program's maps as it runs (mapped_kb); the run is traced and its times
+// are not the program's own.
 MeasuredRun measured_run(const std::string& helper, const std::string& report, const Program& program,
-                         const std::string& in, const std::string& out, const std::string& err);
+                         const std::string& in, const std::string& out, const std::string& err, bool maps = false);
 
 // The median of some measurements (not empty).
 double median(std::vector<double> v);

@@ -41,6 +41,9 @@ const std::string MEASURE = YOMIDO_BENCH_MEASURE;
 // The least work of the same searches (floor.c of the shared benchmarks),
 // empty when it was not there to build.
 const std::string FLOOR = YOMIDO_BENCH_FLOOR;
+// The FreePWING EDICT book and its words (words.txt), empty when Debian's
+// edict was not there to make it from.
+const std::string EDICT_DIR = YOMIDO_BENCH_EDICT_DIR;
 
 constexpr size_t SEARCHES = 10000;
 constexpr size_t ITEMS = 20000;
@@ -58,10 +61,13 @@ using yomido::bench::median;
 // from and to the files given, through the measuring helper: its wall time,
 // peak memory and exit status.
 // The console code is Shift-JIS (nothing converted) unless told otherwise.
+// `maps`: the run looks at the program's maps as well (its times are not
+// its own then).
 Run run(const std::string& program, const std::vector<std::string>& args, const std::string& in,
-        const std::string& out, const std::string& err = "/dev/null", const std::string& code = "SJIS") {
-  yomido::bench::Program p{program, args, {"CDDRIVE=" + BOOK_DIR + "/", "CDCODE=" + code, "PATH=/usr/bin:/bin"}};
-  return yomido::bench::measured_run(MEASURE, WORK_DIR + "/report", p, in, out, err);
+        const std::string& out, const std::string& err = "/dev/null", const std::string& code = "SJIS",
+        const std::string& drive = BOOK_DIR, bool maps = false) {
+  yomido::bench::Program p{program, args, {"CDDRIVE=" + drive + "/", "CDCODE=" + code, "PATH=/usr/bin:/bin"}};
+  return yomido::bench::measured_run(MEASURE, WORK_DIR + "/report", p, in, out, err, maps);
 }
 
 std::string contents(const std::string& path) {
@@ -149,6 +155,48 @@ void check(const Run& r, const char* what) {
 }
 
 }  // namespace
+
+std::string megabytes(long kb) { return fixed(static_cast<double>(kb) / 1024, 1) + " MB"; }
+
+// The memory rows of a batch on a book, from one run of the reader and one
+// of the floor that look at their maps: the reader's own memory (its peak
+// less the book's pages it maps, which are the page cache's), and its peak
+// beyond the floor's.
+void memory_rows(std::vector<Row>& rows, const std::string& drive, const std::string& honmon,
+                 const std::string& searches) {
+  Run r = run(READER, {"--"}, searches, "/dev/null", "/dev/null", "SJIS", drive, true);
+  check(r, "the search batch");
+  rows.push_back({"  own memory (peak less the book's pages)", megabytes(r.own_kb()),
+                  megabytes(r.max_rss_kb) + " peak", "", "<= 16 MB"});
+  if (FLOOR.empty()) return;
+  Run f = run(FLOOR, {honmon}, searches, "/dev/null", "/dev/null", "SJIS", drive, true);
+  check(f, "the floor");
+  rows.push_back({"  peak beyond the floor's", megabytes(r.max_rss_kb - f.max_rss_kb),
+                  megabytes(f.max_rss_kb) + ", floor.c", "", "<= 16 MB"});
+}
+
+// The batch of the EDICT book's words through "--" in turn with the floor
+// on the same words: rows for the table.
+void edict_rows(std::vector<Row>& rows, int runs) {
+  const std::string words = EDICT_DIR + "/words.txt", honmon = EDICT_DIR + "/edict/data/honmon";
+  std::vector<double> times, floors;
+  for (int i = 0; i < runs; ++i) {
+    Run r = run(READER, {"--"}, words, WORK_DIR + "/edict.out", "/dev/null", "SJIS", EDICT_DIR);
+    check(r, "the EDICT batch");
+    times.push_back(r.seconds);
+    if (FLOOR.empty()) continue;
+    Run f = run(FLOOR, {honmon}, words, "/dev/null", "/dev/null", "SJIS", EDICT_DIR);
+    check(f, "the floor on EDICT");
+    floors.push_back(f.seconds);
+  }
+  double batch = median(times);
+  double out_mb = static_cast<double>(std::filesystem::file_size(WORK_DIR + "/edict.out")) / 1e6;
+  rows.push_back({"EDICT: batch of 10000 searches", fixed(batch, 3) + " s", fixed(out_mb, 1) + " MB written", "", ""});
+  if (!floors.empty())
+    rows.push_back({"  against the floor", fixed(batch, 3) + " s", fixed(median(floors), 3) + " s, floor.c",
+                    fixed(batch / median(floors), 2) + "x", "<= 1.5x"});
+  memory_rows(rows, EDICT_DIR, honmon, words);
+}
 
 int main() {
   std::filesystem::create_directories(WORK_DIR);
@@ -268,6 +316,7 @@ int main() {
     rows.push_back({"  against the floor", fixed(batch, 3) + " s", fixed(least, 3) + " s, floor.c",
                     fixed(batch / least, 2) + "x", "<= 1.5x"});
   }
+  memory_rows(rows, BOOK_DIR, BOOK_DIR + "/bench/data/honmon", searches);
   rows.push_back({"  the batch in UTF-8 (CDCODE)", fixed(batch_utf8, 3) + " s", fixed(batch, 3) + " s, Shift-JIS",
                   fixed(batch_utf8 / batch, 2) + "x", ""});
   rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
@@ -285,11 +334,13 @@ int main() {
                   ""});
   rows.push_back({"peak memory of the batch", fixed(static_cast<double>(batch_rss) / 1024, 1) + " MB",
                   fixed(static_cast<double>(true_rss) / 1024, 1) + " MB, /bin/true",
-                  fixed(static_cast<double>(batch_rss) / static_cast<double>(true_rss), 1) + "x", "< 16 MB"});
+                  fixed(static_cast<double>(batch_rss) / static_cast<double>(true_rss), 1) + "x", ""});
+  if (!EDICT_DIR.empty()) edict_rows(rows, batch_runs);
   std::printf("\n");
   print_table(rows);
   std::printf("\nmedians of %d batch runs and %d process runs; output of %.1f MB for the items\n", batch_runs,
               process_runs, item_bytes / 1e6);
+  if (EDICT_DIR.empty()) std::printf("no EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
   if (FLOOR.empty())
     std::printf("no floor: ../shared/bench/floor.c was not found beside the sources, or no C compiler\n");
   std::printf("the same bytes with one call per read: searches %s, items %s; the UTF-8 batch as its conversion: %s\n",

@@ -326,13 +326,52 @@ void ReadFile::unmap() {
   mapped_ = 0;
 }
 
+// Searches copy blocks from all over the book, and their pages stay mapped
+// (the page cache holds them either way, as after a read). Runs of copies
+// front to back would keep every page of the book they passed: their pages
+// are let go (they stay in the page cache) each time a run has gone on for
+// DROP_AFTER bytes.
+void ReadFile::drop_behind(int64_t start) {
+  Run* run = nullptr;
+  for (Run& r : runs_)
+    if (r.last >= 0 && start >= r.last && start - r.last <= RUN_GAP) run = &r;
+  if (!run) {
+    run = &runs_[0];
+    for (Run& r : runs_)
+      if (r.used < run->used) run = &r;
+    run->from = start;
+  }
+  run->last = start;
+  run->used = ++copies_;
+  if (start - run->from < DROP_AFTER) return;
+  let_go(run->from, start);
+  run->from = start;
+}
+
+void ReadFile::let_go(int64_t from, int64_t to) {
+  auto* base = static_cast<const unsigned char*>(map_base_);
+  int64_t page = ::sysconf(_SC_PAGESIZE);
+  from += map_ - base;
+  to += map_ - base;
+  from += (page - from % page) % page;
+  to -= to % page;
+  if (to > from) ::madvise(const_cast<unsigned char*>(base) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
 ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {
   if (map_ && needed < mapped_) {
     size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), mapped_ - start));
-    if (copy_from_map(dst, map_ + start, n)) return static_cast<ssize_t>(n);
+    if (copy_from_map(dst, map_ + start, n)) {
+      drop_behind(start);
+      return static_cast<ssize_t>(n);
+    }
     // The file was cut below its map: from now on it is read as it is.
     unmap();
   }
+  return read_at(dst, start, want);
+}
+
+ssize_t ReadFile::read_at(unsigned char* dst, int64_t start, size_t want) {
   ssize_t got;
   do {
     got = ::pread(fd_, dst, want, static_cast<off_t>(window_.offset + start));
@@ -400,7 +439,10 @@ size_t ReadFile::read_once(unsigned char* dst, size_t n) {
   while (done < n) {
     size_t want = readable(pos_, n - done);
     if (want == 0) break;
-    ssize_t got = read_block(dst + done, pos_, want, pos_);
+    // Read, not copied from the map: the pages of a map that a copy
+    // touched would stay among the process's resident pages, and a
+    // download of a long sound touches many.
+    ssize_t got = read_at(dst + done, pos_, want);
     if (got <= 0) break;
     done += static_cast<size_t>(got);
     pos_ += got;

@@ -46,7 +46,8 @@ class BlockBudget {
   // 1 MB of blocks for all the files of the group together.
   static constexpr size_t LIMIT = 512;
 
-  BlockBudget() = default;
+  // Maps of at most `map_limit` bytes together (MAP_WHOLE: every file whole).
+  explicit BlockBudget(size_t map_limit = MAP_WHOLE) : map_limit_(map_limit) {}
   BlockBudget(const BlockBudget&) = delete;
   BlockBudget& operator=(const BlockBudget&) = delete;
 
@@ -55,20 +56,21 @@ class BlockBudget {
   void give_back(size_t blocks) { held_ -= blocks; }
   size_t held() const { return held_; }
 
-  // Files mapped whole, 8 MB of them together at most: every page of a map
-  // that a search touched stays among the process's resident pages, so a
-  // larger book is read block by block instead (on a large book a map with
-  // its pages dropped now and then cost more in faults than the reads).
-  static constexpr size_t MAP_LIMIT = size_t{8} << 20;
-  // A smaller file is read block by block too: it takes a few reads at
-  // most, and a map costs two system calls and a fault of its own.
+  // A book's files are mapped whole: the pages that a search touches are
+  // the page cache's, shared and read-only, and a search whose pages are
+  // mapped makes no system call. On a 32-bit system the address space
+  // holds a few maps of 8 MB at most, and a larger book is read instead.
+  static constexpr size_t MAP_WHOLE = sizeof(void*) >= 8 ? SIZE_MAX : size_t{8} << 20;
+  // A smaller file is read block by block: it takes a few reads at most,
+  // and a map costs two system calls and a fault of its own.
   static constexpr size_t MAP_LEAST = size_t{64} << 10;
-  bool may_map(size_t bytes) const { return bytes >= MAP_LEAST && bytes <= MAP_LIMIT - mapped_; }
+  bool may_map(size_t bytes) const { return bytes >= MAP_LEAST && bytes <= map_limit_ - mapped_; }
   void map(size_t bytes) { mapped_ += bytes; }
   void unmap(size_t bytes) { mapped_ -= bytes; }
   size_t mapped() const { return mapped_; }
 
  private:
+  size_t map_limit_;
   size_t held_ = 0;
   size_t mapped_ = 0;
 };
@@ -95,7 +97,9 @@ struct FileWindow {
 // through, the index directory and the upper index pages, stay); seek and
 // tell never cost one. A regular file (or a window of one) is mapped
 // read-only as it is when opened, and blocks within the map are copied
-// from it with no system call at all; bytes past the map (the file grew)
+// from it with no system call at all (a file read front to back, as an
+// export reads, lets the pages behind it go, so that they do not stay
+// among the process's resident pages); bytes past the map (the file grew)
 // are read, and a file cut below its map is read from then on, as its
 // bytes are now. In the one-call-per-read mode every read,
 // seek and tell is one system call (the benchmark's point of comparison).
@@ -123,7 +127,7 @@ class ReadFile {
   size_t read(unsigned char* dst, size_t n);
   // The same for a long run of bytes read once (a sound, a picture): read
   // straight into dst, past the held blocks, which it neither fills nor
-  // displaces.
+  // displaces, nor takes from the map.
   size_t read_once(unsigned char* dst, size_t n);
 
   // The next n bytes, moved past, when the block held already has them all;
@@ -178,10 +182,17 @@ class ReadFile {
   // where it holds the byte `needed`, else by a read (the bytes past the
   // map); the count that came, -1 on error.
   ssize_t read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed);
+  // Up to `want` bytes of the window from `start` by a read: the count, -1
+  // on error.
+  ssize_t read_at(unsigned char* dst, int64_t start, size_t want);
 
   // Maps the file when the budget has room for it whole.
   void map_file();
   void unmap();
+  // Lets the mapped pages behind a long forward run of copies go.
+  void drop_behind(int64_t start);
+  // Lets the whole pages of the map within [from, to) go (window positions).
+  void let_go(int64_t from, int64_t to);
   // The slot that the block at `start` goes into: the one that holds it
   // already, a new one, or the first the clock hand finds unused.
   Block& slot_for(int64_t start);
@@ -203,6 +214,22 @@ class ReadFile {
   int64_t mapped_ = 0;
   void* map_base_ = nullptr;
   size_t map_length_ = 0;
+  // Forward runs of copies from the map (a pass over the entries reads
+  // their texts and their headings, two runs at once): where each began
+  // and the start of its last block. A run goes on while each block starts
+  // at most RUN_GAP bytes past its last; the pages of a run longer than
+  // DROP_AFTER are let go behind it. A copy that goes on no run starts
+  // one in place of the one least recently gone on.
+  struct Run {
+    int64_t from = -1;
+    int64_t last = -1;
+    uint64_t used = 0;
+  };
+  static constexpr size_t RUNS = 16;
+  Run runs_[RUNS];
+  uint64_t copies_ = 0;
+  static constexpr int64_t RUN_GAP = int64_t{64} << 10;
+  static constexpr int64_t DROP_AFTER = int64_t{256} << 10;
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.

@@ -2,7 +2,9 @@
 // starts off a page boundary; a file cut below its map (before a read, or
 // while another thread reads) gives short reads as the file now is, never a
 // bus error; a bus error that is not a copy's still ends the program; the
-// maps of one budget stay within its limit, and small files are not mapped.
+// file is mapped whole however large, also when read front to back; the
+// maps of a budget with a limit stay within it, and small files are not
+// mapped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,20 +137,43 @@ TEST(MappedFilesDeathTest, ABusErrorOutsideACopyStillEndsTheProgram) {
       ended, "");
 }
 
+// A book's file is mapped whole, however large; read front to back (which
+// lets the pages behind go) and then all over, it gives its bytes, and cut
+// while mapped, what it now holds.
+TEST(MappedFiles, ALargeFileIsMappedWholeAndReadFrontToBackAndCut) {
+  TempDir d;
+  std::string bytes = pattern(size_t{12} << 20);
+  std::string path = d.write("f", bytes);
+  BlockBudget budget;
+  ReadFile f(open_exact_fd(path), false, &budget);
+  EXPECT_GE(budget.mapped(), bytes.size());
+  std::string read(bytes.size(), '\0');
+  ASSERT_EQ(f.read(reinterpret_cast<unsigned char*>(read.data()), read.size()), bytes.size());
+  EXPECT_TRUE(read == bytes);
+  for (size_t at = 7; at < bytes.size(); at += 1234567)
+    EXPECT_EQ(byte_at(f, at), static_cast<unsigned char>(bytes[at])) << at;
+  const size_t kept = (size_t{9} << 20) + 5;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+  EXPECT_EQ(byte_at(f, kept + 3 * ReadFile::BLOCK), -1);
+  EXPECT_EQ(budget.mapped(), 0u);
+  EXPECT_EQ(byte_at(f, kept - 1), static_cast<unsigned char>(bytes[kept - 1]));
+}
+
 TEST(MappedFiles, TheMapsOfOneBudgetStayWithinItsLimit) {
   TempDir d;
-  std::string half = std::string(BlockBudget::MAP_LIMIT / 2 + 1, 'x');
-  BlockBudget budget;
+  constexpr size_t limit = size_t{1} << 20;
+  std::string half = std::string(limit / 2 + 1, 'x');
+  BlockBudget budget(limit);
   ReadFile first(open_exact_fd(d.write("a", half)), false, &budget);
   size_t one = budget.mapped();
   EXPECT_GE(one, half.size());
   ReadFile second(open_exact_fd(d.write("b", half)), false, &budget);
   EXPECT_EQ(budget.mapped(), one);  // no room: read block by block
   EXPECT_EQ(byte_at(second, half.size() - 1), 'x');
-  BlockBudget other;
-  ReadFile large(open_exact_fd(d.write("c", std::string(BlockBudget::MAP_LIMIT + 1, 'y'))), false, &other);
+  BlockBudget other(limit);
+  ReadFile large(open_exact_fd(d.write("c", std::string(limit + 1, 'y'))), false, &other);
   EXPECT_EQ(other.mapped(), 0u);
-  EXPECT_EQ(byte_at(large, BlockBudget::MAP_LIMIT), 'y');
+  EXPECT_EQ(byte_at(large, limit), 'y');
   ReadFile small(open_exact_fd(d.write("d", std::string(BlockBudget::MAP_LEAST - 1, 'z'))), false, &other);
   EXPECT_EQ(other.mapped(), 0u);
   EXPECT_EQ(byte_at(small, 0), 'z');
