@@ -145,12 +145,11 @@ void edict_rows(const std::string& self, int runs) {
 // The EDICT book as StarDict against JSON Lines; a note when Debian's
 // edict is missing.
 void measure_edict(int runs) {
-  std::string book = BENCH_DIR + "/edict-book";
-  std::string make = "'" + std::string(YOMIDO_BENCH_EDICT_SCRIPT) + "' '" + book + "'";
-  if (std::system(make.c_str()) != 0) {
-    std::printf("\nthe EDICT book could not be made (apt-get install edict freepwing): StarDict left out\n");
+  if (EDICT_DIR.empty()) {
+    std::printf("\nno EDICT book (apt-get install edict freepwing, then configure again): StarDict left out\n");
     return;
   }
+  const std::string& book = EDICT_DIR;
   std::string folder = WORK_DIR + "/export-stardict";
   std::vector<Run> jsonl, stardict;
   for (int i = 0; i < runs; ++i) {

@@ -43,8 +43,7 @@ const std::string INDEXER = YOMIDO_BENCH_INDEXER;
 const std::string EXPORTER = YOMIDO_BENCH_EXPORTER;
 const std::string SERVER = YOMIDO_BENCH_WEB;
 const std::string MEASURE = YOMIDO_BENCH_MEASURE;
-const std::string EDICT_MAKER = YOMIDO_BENCH_EDICT_MAKER;
-const std::string EDICT_SOURCE = "/usr/share/edict/edict";
+const std::string EDICT_DIR = YOMIDO_BENCH_EDICT_DIR;  // "" without Debian's edict and freepwing
 constexpr size_t TERMS_PER_KIND = 100;
 constexpr size_t PAGE = 20;
 
@@ -228,12 +227,10 @@ int main() {
   }
   std::printf("# The text index\n");
   measure_book("the large book", large + "/", runs);
-  if (fs::exists(EDICT_SOURCE)) {
-    const std::string edict = BENCH_DIR + "/edict-book";
-    if (std::system((EDICT_MAKER + " " + edict).c_str()) != 0) return 1;
-    measure_book("the FreePWING EDICT book", edict, runs);
+  if (!EDICT_DIR.empty()) {
+    measure_book("the FreePWING EDICT book", EDICT_DIR, runs);
   } else {
-    std::printf("\n%s is not installed (apt-get install edict): the EDICT book is left out\n", EDICT_SOURCE.c_str());
+    std::printf("\nno EDICT book (apt-get install edict freepwing, then configure again): it is left out\n");
   }
   return 0;
 }
