@@ -96,14 +96,14 @@ struct OpenBook {
   std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
     StructuredSink sink(r);
     decode_text(r, sink, lines);
-    int32_t end = sink.item_end_position().value_or(cdtell(r));
+    int32_t item_end = sink.item_end_position().value_or(cdtell(r));
     std::vector<Node> nodes = sink.take_nodes();
     if (entry) {
-      entry->next = end;
+      entry->next = item_end;
       // The margins set just before the next item's start are that
       // item's: it starts where they were set, as the book's index says.
       std::optional<int32_t> margins = sink.dropped_margins_position();
-      if (margins && *margins < end && starts_item(end)) entry->next = *margins;
+      if (margins && *margins < item_end && starts_item(item_end)) entry->next = *margins;
     }
     return nodes;
   }
