@@ -147,8 +147,12 @@ TEST(ExportJsonl, GraphicsAndSoundsOfThePictureBook) {
                 "<span class=\"graphic\" data-type=\"9\" data-position=\"12288\">〔金魚の図〕</span>"),
             std::string::npos);
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (i != 3) EXPECT_EQ(lines[i]["sounds"], json::array()) << i;
-    if (i > 2) EXPECT_EQ(lines[i]["graphics"], json::array()) << i;
+    if (i != 3) {
+      EXPECT_EQ(lines[i]["sounds"], json::array()) << i;
+    }
+    if (i > 2) {
+      EXPECT_EQ(lines[i]["graphics"], json::array()) << i;
+    }
   }
 }
 
@@ -268,8 +272,11 @@ TEST(ExportOutput, PipeIsWrittenToNotReplaced) {
     RunResult r = exporter({"--format", format, "--book", "1", "--output", pipe, kDisc});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string bytes = read.get();
-    if (std::string(format) == "jsonl") EXPECT_EQ(bytes, exporter({"--book", "1", kDisc}).out);
-    else EXPECT_EQ(bytes.rfind("PK", 0), 0u) << "a zip archive";
+    if (std::string(format) == "jsonl") {
+      EXPECT_EQ(bytes, exporter({"--book", "1", kDisc}).out);
+    } else {
+      EXPECT_EQ(bytes.rfind("PK", 0), 0u) << "a zip archive";
+    }
     struct stat st {};
     ASSERT_EQ(stat(pipe.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << format;

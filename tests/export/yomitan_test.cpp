@@ -367,7 +367,9 @@ TEST(ImageSize, FromEachHeader) {
   for (const Case& c : cases) {
     std::optional<ImageSize> got = image_size(c.data);
     ASSERT_EQ(got.has_value(), c.size.has_value()) << c.label;
-    if (got) EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.label;
+    if (got) {
+      EXPECT_EQ(std::pair(got->width, got->height), *c.size) << c.label;
+    }
   }
 }
 

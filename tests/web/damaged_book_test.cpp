@@ -153,9 +153,13 @@ TEST(DamagedBook, TheHealthyBooksHitsComeBackWithTheOthersError) {
       ASSERT_EQ(found["errors"].size(), 1u) << found;
       EXPECT_EQ(found["errors"][0]["book"], "eiwa");
       EXPECT_GT(found["errors"][0]["number"].get<int>(), 0);
-      if (missing) EXPECT_EQ(found["errors"][0]["error"], missing_file);
+      if (missing) {
+        EXPECT_EQ(found["errors"][0]["error"], missing_file);
+      }
       for (const json& hit : found["hits"]) EXPECT_EQ(hit["book"], "kokugo");
-      if (word != "a") EXPECT_EQ(found["hits"].size(), 2u);
+      if (word != "a") {
+        EXPECT_EQ(found["hits"].size(), 2u);
+      }
     }
     EXPECT_FALSE(get("/api/search?q=%E3%81%9F%E3%81%84&books=kokugo", 200).contains("errors"));
     json alone = get("/api/search?q=a&books=eiwa", 422);
