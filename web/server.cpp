@@ -163,11 +163,11 @@ std::optional<ByteRange> requested_range(const std::string& header, int64_t size
   satisfiable = true;
   const std::string unit = "bytes=";
   if (header.rfind(unit, 0) != 0) return std::nullopt;
-  std::string spec = trimmed(std::string_view(header).substr(unit.size()));
-  size_t dash = spec.find('-');
-  if (dash == std::string::npos || spec.find(',') != std::string::npos) return std::nullopt;
-  std::string_view first_text = std::string_view(spec).substr(0, dash);
-  std::string_view last_text = std::string_view(spec).substr(dash + 1);
+  std::string range = trimmed(std::string_view(header).substr(unit.size()));
+  size_t dash = range.find('-');
+  if (dash == std::string::npos || range.find(',') != std::string::npos) return std::nullopt;
+  std::string_view first_text = std::string_view(range).substr(0, dash);
+  std::string_view last_text = std::string_view(range).substr(dash + 1);
   if (first_text.empty()) {
     int64_t suffix = range_number(last_text);
     if (suffix < 0) return std::nullopt;
