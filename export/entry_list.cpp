@@ -103,10 +103,12 @@ bool EntryReader::has_glyph(uint16_t code, bool full_width) {
   return place->second;
 }
 
+// Where the book holds the file whole: found, not read, so that checking
+// every entry's media costs no copy of its data.
 bool EntryReader::media_readable(const Node& start) {
   try {
-    return start.kind == Node::Kind::sound_start ? book_.sound(start.position, start.end).has_value()
-                                                 : book_.color_graphic(start.position).has_value();
+    return start.kind == Node::Kind::sound_start ? book_.sound_file(start.position, start.end).has_value()
+                                                 : book_.color_graphic_file(start.position).has_value();
   } catch (const Error&) {
     return false;
   }
