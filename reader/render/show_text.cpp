@@ -14,6 +14,7 @@
 #include "reader/render/decorations.h"
 #include "reader/render/dump.h"
 #include "reader/render/piece.h"
+#include "reader/render/sjis_run.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -70,15 +71,7 @@ class ConsoleSink {
   // round. Returns how many.
   size_t characters(const unsigned char* p, size_t most) {
     most = std::min({most, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
-    size_t count = 0;
-    char* to = gathered_ + gathered_size_;
-    for (; count < most; ++count, p += 2, to += 2) {
-      auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
-      if (!is_jis_character(code)) break;
-      uint16_t sjis = jis_character_to_sjis(code);
-      to[0] = static_cast<char>(sjis >> 8);
-      to[1] = static_cast<char>(sjis & 0xFF);
-    }
+    size_t count = sjis_run(p, most, gathered_ + gathered_size_);
     gathered_size_ += 2 * count;
     column_ = static_cast<uint16_t>(column_ + 2 * count);
     return count;
