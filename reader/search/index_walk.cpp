@@ -94,7 +94,7 @@ int stop_on_entry(Reader& r, int32_t page, int32_t position, int type) {
 // damaged index: reported like a page the walk cannot handle.
 int descend(Reader& r, int32_t child) {
   SearchState& s = r.search;
-  if (s.walk_depth >= MAX_WALK_DEPTH || !s.walk_visited.insert(child).second) {
+  if (s.walk_depth >= MAX_WALK_DEPTH || !s.walk_visited.insert(child)) {
     seek_page(r, child);
     return stop_at_page(r, cdbyte(r), child);
   }
