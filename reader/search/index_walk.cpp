@@ -1,6 +1,8 @@
 #include "reader/search/index_walk.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -47,6 +49,42 @@ bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !h
   if (a > size) return diff == 0 ? 1 : 2 * diff;
   return diff == 0 ? -1 : 2 * diff;
 }
+
+// The first eight bytes of a key as one big-endian number, to decide most
+// comparisons of a pass at once. A key that holds a NUL byte is compared
+// byte by byte (compare_key stops at an entry's NUL).
+class KeyWord {
+ public:
+  explicit KeyWord(const std::string& key) : key_(key), usable_(key.find('\0') == std::string::npos) {
+    for (size_t i = 0; i < 8; ++i) word_ = word_ << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+  }
+
+  // compare_key(key, entry, size) > threshold, for a threshold of 0 or 1,
+  // with eight bytes readable at the entry.
+  [[gnu::always_inline]] bool after(const unsigned char* entry, size_t size, int threshold) const {
+    if (usable_) {
+      size_t n = std::min(key_.size(), size);
+      uint64_t mask = n >= 8 ? ~uint64_t{0} : n == 0 ? 0 : ~(~uint64_t{0} >> (8 * n));
+      uint64_t entry_word = load_big_endian(entry) & mask;
+      uint64_t key_word = word_ & mask;
+      // The first byte that differs decides, as in compare_key.
+      if (key_word != entry_word) return key_word > entry_word;
+    }
+    return compare_key(key_, entry, size) > threshold;
+  }
+
+ private:
+  static uint64_t load_big_endian(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+
+  const std::string& key_;
+  bool usable_;
+  uint64_t word_ = 0;
+};
 
 // The entries that a walk only compares and passes are compared where the
 // reader's buffer holds them, when nothing else has a say: no debug line,
@@ -373,8 +411,15 @@ unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::st
   size_t key_length = size - 4;
   auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
   unsigned n = 0;
-  for (; n < most; ++n, p += size) {
-    if (compare_key(key, p, key_length) <= 1) break;
+  if (size >= 8) {
+    KeyWord word(key);
+    for (; n < most; ++n, p += size) {
+      if (!word.after(p, key_length, 1)) break;
+    }
+  } else {
+    for (; n < most; ++n, p += size) {
+      if (compare_key(key, p, key_length) <= 1) break;
+    }
   }
   cd_skip(r, static_cast<int32_t>(n * size));
   return n;
@@ -385,11 +430,13 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
   const unsigned char* p = entries_in_place(r, &available);
   if (!p) return 0;
   const unsigned char* start = p;
+  KeyWord word(key);
   unsigned n = 0;
   for (; n < left; ++n) {
     size_t length = available > 0 ? p[0] : 0;
+    // The key and the references after it: more than eight bytes.
     size_t size = 1 + length + 2 * REFERENCE_SIZE;
-    if (available < size || compare_key(key, p + 1, length) <= 0) break;
+    if (available < size || !word.after(p + 1, length, 0)) break;
     p += size;
     available -= size;
   }
