@@ -57,7 +57,8 @@ class ConsoleSink {
       : r_(r),
         out_(r.io.output()),
         gather_(!debug_on(r)),
-        plain_output_(gather_ && r.settings.line_width <= 0 && !has_flag(r, DF_COLOR)) {}
+        plain_output_(gather_ && r.settings.line_width <= 0 && !has_flag(r, DF_COLOR)),
+        line_end_(line_end_text(r)) {}
   ~ConsoleSink() { flush(); }
   ConsoleSink(const ConsoleSink&) = delete;
   ConsoleSink& operator=(const ConsoleSink&) = delete;
@@ -116,7 +117,7 @@ class ConsoleSink {
   }
   void line_end() {
     column_ = 0;
-    emit(line_end_text(r_));
+    emit(line_end_);
   }
   // The one-line stop of the conditional layout.
   void line_stop() {
@@ -264,10 +265,10 @@ class ConsoleSink {
 
   void emit(std::string_view text) {
     if (!gather_) return out_.write(text);
-    if (text.size() == 2 && gathered_size_ + 2 <= sizeof gathered_) {  // a character
+    if ((text.size() == 1 || text.size() == 2) && gathered_size_ + 2 <= sizeof gathered_) {  // a character, a line end
       gathered_[gathered_size_] = text[0];
-      gathered_[gathered_size_ + 1] = text[1];
-      gathered_size_ += 2;
+      if (text.size() == 2) gathered_[gathered_size_ + 1] = text[1];
+      gathered_size_ += text.size();
       return;
     }
     if (text.size() > sizeof gathered_ - gathered_size_) {
@@ -313,6 +314,7 @@ class ConsoleSink {
   // Text is gathered, with no line width and no colour: a piece goes out
   // as it is once the margin is reached.
   bool plain_output_;
+  std::string_view line_end_;
   char gathered_[4096];
   size_t gathered_size_ = 0;
 };

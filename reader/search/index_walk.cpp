@@ -62,15 +62,23 @@ class KeyWord {
   // compare_key(key, entry, size) > threshold, for a threshold of 0 or 1,
   // with eight bytes readable at the entry.
   [[gnu::always_inline]] bool after(const unsigned char* entry, size_t size, int threshold) const {
+    return after(entry, size, mask(size), threshold);
+  }
+  // The same with mask(size) given.
+  [[gnu::always_inline]] bool after(const unsigned char* entry, size_t size, uint64_t mask, int threshold) const {
     if (usable_) {
-      size_t n = std::min(key_.size(), size);
-      uint64_t mask = n >= 8 ? ~uint64_t{0} : n == 0 ? 0 : ~(~uint64_t{0} >> (8 * n));
       uint64_t entry_word = load_big_endian(entry) & mask;
       uint64_t key_word = word_ & mask;
       // The first byte that differs decides, as in compare_key.
       if (key_word != entry_word) return key_word > entry_word;
     }
     return compare_key(key_, entry, size) > threshold;
+  }
+  // The bytes that compare_key compares with an entry of `size` bytes
+  // (eight at most), as a mask of the words.
+  uint64_t mask(size_t size) const {
+    unsigned bits = 4 * static_cast<unsigned>(std::min({key_.size(), size, size_t{8}}));
+    return ~(~uint64_t{0} >> bits >> bits);
   }
 
  private:
@@ -413,8 +421,9 @@ unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::st
   unsigned n = 0;
   if (size >= 8) {
     KeyWord word(key);
+    uint64_t mask = word.mask(key_length);
     for (; n < most; ++n, p += size) {
-      if (!word.after(p, key_length, 1)) break;
+      if (!word.after(p, key_length, mask, 1)) break;
     }
   } else {
     for (; n < most; ++n, p += size) {
