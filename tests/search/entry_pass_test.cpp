@@ -93,6 +93,29 @@ class EntryPass : public ::testing::Test {
     }
   }
 
+  // What a key range's walk passes on a grouped page with compare_entry.
+  unsigned range_compared(unsigned count, const std::string& key, const std::string& typed, int& group_cmp) {
+    at_entries();
+    unsigned n = 0;
+    for (; n < count; ++n) {
+      int type = cdbyte(r);
+      int length = cdbyte(r);
+      if (type == 0x80) {
+        cdword(r);
+        int cmp = compare_entry(r, length, key);
+        if (past_key_range(cmp)) break;
+        group_cmp = cmp;
+        continue;
+      }
+      int cmp = compare_entry(r, length, type == 0x00 ? key : typed);
+      cd_skip(r, 12);
+      if (type == 0x00 && cmp <= 0) break;
+      if (type == 0x00) group_cmp = 1;
+      else if (in_key_range(group_cmp) && in_key_range(cmp)) break;
+    }
+    return n;
+  }
+
  private:
   int books_ = 0;
 };
@@ -120,6 +143,31 @@ TEST_F(EntryPass, EntriesOutOfOrderAndWithNulBytes) {
   for (unsigned length : {12u, 4u}) {
     key_length_ = length;
     expect_passes_as_compared(entries, keys);
+  }
+}
+
+TEST_F(EntryPass, GroupedEntriesOfAKeyRange) {
+  // Heads with members that begin, equal or pass the keys, plain entries
+  // between them, and a short head last on the page.
+  std::vector<std::string> keys = keys_around_base();
+  std::sort(keys.begin(), keys.end());
+  IndexPage page = IndexPage::grouped();
+  unsigned count = 0;
+  for (size_t i = 0; i + 1 < keys.size(); i += 2, count += 4) {
+    page.group(keys[i], 2).member(keys[i], 2048, 2048).member(keys[i + 1], 2048, 2048).plain(keys[i + 1], 2048, 2048);
+  }
+  page.group("\x30", 0);
+  ++count;
+  open(page);
+  for (const std::string& key : keys) {
+    for (const std::string& typed : {key, BASE}) {
+      at_entries();
+      int group_cmp = 1, expected_cmp = 1;
+      unsigned passed = pass_range_grouped_entries(r, count, key, typed, group_cmp);
+      EXPECT_EQ(passed, range_compared(count, key, typed, expected_cmp)) << "key of " << key.size();
+      EXPECT_EQ(group_cmp > 0, expected_cmp > 0);
+      EXPECT_EQ(in_key_range(group_cmp), in_key_range(expected_cmp));
+    }
   }
 }
 
