@@ -89,10 +89,12 @@ class ConsoleSink {
     other_code(code);
   }
   void other_code(uint16_t code) {
-    std::string text;
-    gaiji_text(r_, code, text);
+    code_text_.clear();
+    gaiji_text(r_, code, code_text_);
+    if (code_text_.size() <= Piece::CAPACITY) return output(code_text_);
+    // Cut as a piece cuts it.
     piece_.clear();
-    piece_.append(text);
+    piece_.append(code_text_);
     output(piece_.text());
   }
   void english_text(std::string_view text) { output(text); }
@@ -310,6 +312,7 @@ class ConsoleSink {
   uint16_t column_ = 0;
   int16_t margin_ = 0;  // the margin in force, as the decoder set it
   Piece piece_;
+  std::string code_text_;  // the text of a code that other_code writes
   bool gather_;
   // Text is gathered, with no line width and no colour: a piece goes out
   // as it is once the margin is reached.
