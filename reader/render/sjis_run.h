@@ -38,9 +38,9 @@ inline __m128i swap_bytes(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8),
 // how many of them, from the first, are characters (8 when all are).
 inline size_t convert_eight(const unsigned char* from, char* to) {
   __m128i code = swap_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  // Characters are 0x2121..0x7E7E compared as signed 16-bit numbers.
-  __m128i outside = _mm_or_si128(_mm_cmplt_epi16(code, _mm_set1_epi16(0x2121)),
-                                 _mm_cmpgt_epi16(code, _mm_set1_epi16(0x7E7E)));
+  // Characters are 0x2121..0x7E7E: code - 0x2121 at most 0x5D5D, unsigned.
+  __m128i above = _mm_subs_epu16(_mm_sub_epi16(code, _mm_set1_epi16(0x2121)), _mm_set1_epi16(0x5D5D));
+  __m128i inside = _mm_cmpeq_epi16(above, _mm_setzero_si128());
   __m128i high = _mm_srli_epi16(code, 8);
   __m128i low = _mm_and_si128(code, _mm_set1_epi16(0xFF));
   // Lead byte: (high - 0x21) / 2 + 0x81, moved on by 0x40 from 0xA0.
@@ -51,10 +51,12 @@ inline size_t convert_eight(const unsigned char* from, char* to) {
   __m128i even_row = _mm_cmpeq_epi16(_mm_and_si128(high, _mm_set1_epi16(1)), _mm_setzero_si128());
   __m128i trail = _mm_add_epi16(_mm_add_epi16(low, _mm_set1_epi16(0x1F)), _mm_and_si128(even_row, _mm_set1_epi16(0x5E)));
   trail = _mm_sub_epi16(trail, _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E)));
-  __m128i sjis = _mm_add_epi16(_mm_slli_epi16(lead, 8), trail);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), swap_bytes(sjis));
-  auto mask = static_cast<unsigned>(_mm_movemask_epi8(outside));
-  return mask == 0 ? 8 : static_cast<size_t>(__builtin_ctz(mask)) / 2;
+  // Lead byte first in memory: the lead with the carry in the low byte of
+  // each lane, the trail byte in the high one.
+  __m128i sjis = _mm_or_si128(_mm_add_epi16(lead, _mm_srli_epi16(trail, 8)), _mm_slli_epi16(trail, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sjis);
+  auto outside = ~static_cast<unsigned>(_mm_movemask_epi8(inside)) & 0xFFFFu;
+  return outside == 0 ? 8 : static_cast<size_t>(__builtin_ctz(outside)) / 2;
 }
 
 #endif
