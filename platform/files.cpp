@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -342,32 +343,34 @@ void ReadFile::unmap() {
 // are let go (they stay in the page cache) each time a run has gone on for
 // DROP_AFTER bytes.
 void ReadFile::drop_behind(uint64_t start) {
-  // A run that the page goes on has its last page at most RUN_GAP before,
-  // so in the page's stretch or the one before it.
-  uint64_t stretch = start >> RUN_GAP_BITS;
-  Run* here = pair_of(stretch);
-  Run* before = pair_of(stretch - 1);
-  auto goes_on = [start](Run& r) { return start - r.last <= RUN_GAP; };
-  Run* run = goes_on(here[0])     ? &here[0]
-             : goes_on(here[1])   ? &here[1]
-             : goes_on(before[0]) ? &before[0]
-             : goes_on(before[1]) ? &before[1]
-                                  : nullptr;
-  if (run && (run->last >> RUN_GAP_BITS) != stretch) {
-    // Its last page moves to this stretch: so does the run, to its pair.
-    Run& moved = here[0].used <= here[1].used ? here[0] : here[1];
-    moved = *run;
-    *run = Run{};
-    run = &moved;
-  } else if (!run) {
-    run = here[0].used <= here[1].used ? &here[0] : &here[1];
-    run->from = start;
+  Run& run = run_for(start);
+  auto bit = static_cast<uint16_t>(1u << (&run - runs_));
+  if (run.last != NONE) runs_in_[run.last / RUN_GAP % STRETCHES] &= static_cast<uint16_t>(~bit);
+  runs_in_[start / RUN_GAP % STRETCHES] |= bit;
+  bool goes_on = start - run.last <= RUN_GAP;
+  if (!goes_on) run.from = start;
+  run.used = goes_on;
+  run.last = start;
+  if (start - run.from < DROP_AFTER) return;
+  let_go(static_cast<int64_t>(run.from), static_cast<int64_t>(start));
+  run.from = start;
+}
+
+// A run that a page goes on has its last page at most RUN_GAP before: in
+// the page's stretch or the one before it.
+ReadFile::Run& ReadFile::run_for(uint64_t start) {
+  uint64_t stretch = start / RUN_GAP;
+  unsigned near = runs_in_[stretch % STRETCHES] | runs_in_[(stretch - 1) % STRETCHES];
+  for (; near; near &= near - 1) {
+    Run& r = runs_[std::countr_zero(near)];
+    if (start - r.last <= RUN_GAP) return r;
   }
-  run->last = start;
-  run->used = ++pages_taken_;
-  if (start - run->from < DROP_AFTER) return;
-  let_go(static_cast<int64_t>(run->from), static_cast<int64_t>(start));
-  run->from = start;
+  for (;;) {
+    Run& r = runs_[run_hand_];
+    run_hand_ = (run_hand_ + 1) % RUNS;
+    if (!r.used) return r;
+    r.used = false;
+  }
 }
 
 void ReadFile::let_go(int64_t from, int64_t to) {

@@ -226,28 +226,37 @@ class ReadFile {
   size_t page_ = page_size();
   MapGuard guard_;
   // Forward runs of pages taken from the map (a pass over the entries reads
-  // their texts and their headings, two runs at once): where each began
-  // and the start of its last page. A run goes on while each page starts
-  // at most RUN_GAP bytes past its last; the pages of a run longer than
-  // DROP_AFTER are let go behind it. A run is kept in the pair of the table
-  // that the RUN_GAP stretch of its last page hashes to, so that a page
-  // looks at four runs at most; a page that goes on no run starts one in
-  // place of the one of its pair least recently gone on.
+  // their texts and their headings, two runs at once; searches in the
+  // order of the book go on runs of index pages, headings and texts of
+  // their own): where each began and the start of its last page. A run
+  // goes on while each page starts at most RUN_GAP bytes past its last; the
+  // pages of a run longer than DROP_AFTER are let go behind it. A page that
+  // goes on no run starts one in place of the first that the clock hand
+  // finds not gone on since it last passed (a run that never went on is
+  // the first to go: most pages of a search start no run).
+  // The runs are found by the RUN_GAP stretch of the map that their last
+  // page lies in, so that a page looks only at those of its own stretch
+  // and the one before.
   struct Run {
     // Unsigned, so that a page goes on a run when start - last <= RUN_GAP;
     // NONE as the last page of no run is never less than RUN_GAP behind.
     uint64_t from = 0;
     uint64_t last = NONE;
-    uint64_t used = 0;
+    bool used = false;  // gone on since the clock hand last passed
   };
   static constexpr uint64_t NONE = uint64_t{1} << 63;
-  static constexpr size_t RUN_PAIRS = 32;
-  static constexpr unsigned RUN_GAP_BITS = 16;
-  static constexpr uint64_t RUN_GAP = uint64_t{1} << RUN_GAP_BITS;
+  static constexpr size_t RUNS = 16;
+  static constexpr uint64_t RUN_GAP = uint64_t{64} << 10;
   static constexpr uint64_t DROP_AFTER = uint64_t{256} << 10;
-  Run runs_[RUN_PAIRS][2];
-  uint64_t pages_taken_ = 0;
-  Run* pair_of(uint64_t stretch) { return runs_[stretch % RUN_PAIRS]; }
+  Run runs_[RUNS];
+  size_t run_hand_ = 0;
+  // For each stretch (by its hash) the runs whose last page lies there, a
+  // bit each.
+  static constexpr size_t STRETCHES = 64;
+  uint16_t runs_in_[STRETCHES] = {};
+  static_assert(RUNS <= 16, "a bit for each run");
+  // The run that a page at `start` goes on, else the one to start afresh.
+  Run& run_for(uint64_t start);
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.

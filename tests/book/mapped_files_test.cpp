@@ -78,6 +78,29 @@ TEST(MappedFiles, AFileCutBelowItsMapGivesWhatItNowHolds) {
   EXPECT_EQ(byte_at(f, 10), static_cast<unsigned char>(bytes[10]));
 }
 
+// Another thread that cuts a file and writes its bytes back again and
+// again, until it goes.
+class Cutter {
+ public:
+  Cutter(const std::string& path, const std::string& bytes)
+      : thread_([this, path, &bytes] {
+          int fd = ::open(path.c_str(), O_WRONLY);
+          while (!done_) {
+            ASSERT_EQ(::ftruncate(fd, 0), 0);
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+          }
+          ::close(fd);
+        }) {}
+  ~Cutter() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
 // Another thread cuts the file and writes it back again and again while
 // this one reads all over it: every read gives the file's byte or nothing.
 TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
@@ -86,15 +109,7 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
   std::string bytes = pattern(blocks * ReadFile::BLOCK);
   std::string path = d.write("f", bytes);
   ReadFile f(open_exact_fd(path));
-  std::atomic<bool> done = false;
-  std::thread cutter([&] {
-    int fd = ::open(path.c_str(), O_WRONLY);
-    while (!done) {
-      ASSERT_EQ(::ftruncate(fd, 0), 0);
-      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    }
-    ::close(fd);
-  });
+  Cutter cutter(path, bytes);
   size_t given = 0;
   for (size_t i = 0; i < 20000; ++i) {
     size_t at = (i * 7919 * ReadFile::BLOCK + i * 31) % bytes.size();
@@ -104,8 +119,6 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
       ASSERT_EQ(c, static_cast<unsigned char>(bytes[at])) << at;
     }
   }
-  done = true;
-  cutter.join();
   EXPECT_GT(given, 0u);
 }
 
@@ -140,15 +153,7 @@ TEST(MappedFiles, CutsWhileTakingGiveTheFilesBytesOrZeros) {
   constexpr size_t blocks = 256;
   std::string bytes = pattern(blocks * ReadFile::BLOCK);
   std::string path = d.write("f", bytes);
-  std::atomic<bool> done = false;
-  std::thread cutter([&] {
-    int fd = ::open(path.c_str(), O_WRONLY);
-    while (!done) {
-      ASSERT_EQ(::ftruncate(fd, 0), 0);
-      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    }
-    ::close(fd);
-  });
+  Cutter cutter(path, bytes);
   size_t taken = 0;
   for (size_t round = 0; round < 200; ++round) {
     ReadFile f(open_exact_fd(path));
@@ -165,8 +170,6 @@ TEST(MappedFiles, CutsWhileTakingGiveTheFilesBytesOrZeros) {
         ASSERT_TRUE(*p == 0 || *p == static_cast<unsigned char>(bytes[static_cast<size_t>(position)])) << position;
     }
   }
-  done = true;
-  cutter.join();
   EXPECT_GT(taken, 0u);
 }
 
