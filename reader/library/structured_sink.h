@@ -29,7 +29,8 @@ struct OpenSpan {
 
 class StructuredSink {
  public:
-  explicit StructuredSink(const Reader& r) : r_(r) { nodes_.reserve(32); }
+  // `nodes`: room for so many nodes made at once.
+  explicit StructuredSink(const Reader& r, size_t nodes = 32) : r_(r) { nodes_.reserve(nodes); }
 
   // The nodes gathered, with the open spans closed; the item's end.
   std::vector<Node> take_nodes();

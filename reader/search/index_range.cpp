@@ -40,7 +40,7 @@ int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
 }
 
 // One leaf or grouped page: false when the range has ended.
-bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<bool(const RangeEntry&)>& take) {
+bool walk_page(Reader& r, PageKind kind, int& group_cmp, RangeTake take) {
   const std::string& normal = *r.search.normal_key;
   const std::string& typed = *r.search.search_key;
   cdbyte(r);
@@ -108,8 +108,7 @@ bool page_entries(Reader& r, int32_t page, const std::function<void(const Stored
   return true;
 }
 
-void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
-                    const std::function<bool(const RangeEntry&)>& take) {
+void walk_key_range(Reader& r, int32_t start_page, int32_t page_count, RangeTake take) {
   int32_t page = first_leaf(r, start_page, *r.search.normal_key);
   if (page == 0) return;
   int32_t end = start_page + std::max(page_count, 1);

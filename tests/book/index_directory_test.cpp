@@ -114,6 +114,38 @@ TEST_F(FindIndex, FindIndexAcrossCompoundParts) {
   }
 }
 
+TEST_F(FindIndex, PartDirectoryAnswersAsFindIndexReadingOnce) {
+  disc.write("book", two_compound_parts());
+  r.settings.book_file = disc.file("book");
+  struct Case {
+    int16_t id;
+    int16_t compound;
+  } cases[] = {{0x00, 0}, {0x91, 0}, {0x92, 0}, {0xFF, 2}, {0xFF, 3}};
+  PartDirectory parts;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      r.settings.compound_number = c.compound;
+      r.settings.debug_flags &= ~DF_DEBUG;
+      r.settings.index_id = -1;
+      r.book.index_page_count = 9;
+      int32_t expected = find_index(r, c.id);
+      int16_t expected_id = r.settings.index_id;
+      int32_t expected_pages = r.book.index_page_count;
+      r.settings.index_id = -1;
+      r.book.index_page_count = 9;
+      r.settings.debug_flags |= DF_DEBUG;
+      int32_t page = -5;
+      Outcome o = capture([&] { page = parts.find(r, c.id); });
+      EXPECT_EQ(page, expected) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.settings.index_id, expected_id) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.book.index_page_count, expected_pages) << round << " " << c.id << " " << c.compound;
+      // A part asked for before is not looked up again; compound
+      // definitions, which depend on compound_number, always are.
+      EXPECT_EQ(o.out.empty(), round == 1 && c.id != 0xFF) << round << " " << c.id << " " << c.compound;
+    }
+  }
+}
+
 TEST_F(FindIndex, FindIndexMinusOneOnlyRewinds) {
   disc.write("book", two_compound_parts());
   r.settings.book_file = disc.file("book");
