@@ -122,7 +122,7 @@ std::optional<std::string> convert_by_table(std::string_view utf8) {
 }
 
 // Writes the UTF-8 form of a character of the Basic Multilingual Plane.
-char* write_utf8(char* to, uint16_t cp) {
+constexpr char* write_utf8(char* to, uint16_t cp) {
   if (cp < 0x80) {
     *to++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -162,6 +162,37 @@ constexpr std::array<uint16_t, 0x10000> book_code_points_by_sjis() {
 }
 constexpr std::array<uint16_t, 0x10000> BOOK_CODE_POINT_OF = book_code_points_by_sjis();
 
+constexpr bool is_control(uint16_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// The UTF-8 of each two-byte code of a book (lead byte 0x80 and above) in
+// one step: its bytes from the low byte up, and their count in the high
+// byte; 0 where BOOK_CODE_POINT_OF has no character.
+constexpr uint32_t FIRST_TWO_BYTE = 0x8000;
+constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> book_utf8_by_sjis() {
+  std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> t{};
+  for (uint32_t code = FIRST_TWO_BYTE; code < 0x10000; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp == ABSENT) continue;
+    char bytes[3] = {};
+    auto length = static_cast<uint32_t>(write_utf8(bytes, cp) - bytes);
+    t[code - FIRST_TWO_BYTE] = static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+                               static_cast<uint8_t>(bytes[2]) << 16 | length << 24;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> BOOK_UTF8_OF = book_utf8_by_sjis();
+
+// No two-byte code below the lead bytes is a character, and none is a
+// control character: a run of such codes needs neither looked at.
+static_assert([] {
+  for (uint32_t code = 0x100; code < 0x10000; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp == ABSENT) continue;
+    if (code < FIRST_TWO_BYTE || is_control(cp)) return false;
+  }
+  return true;
+}());
+
 // Each character of OTHER_READINGS in one reading replaced by its other.
 std::string with_reading(std::string_view utf8, bool to_jis) {
   std::string out;
@@ -195,11 +226,15 @@ void append_unlisted_code(std::string& out, std::string_view code) {
   out += converted && !converted->empty() ? std::string_view(*converted) : REPLACEMENT_CHARACTER;
 }
 
+// Whether control characters become U+FFFD.
+enum class Controls { kept, replaced };
+
 // The conversion through a table of code points (iconv's, or the book's
 // reading), code by code; a code the table lacks goes to
 // append_unlisted_code.
 void append_sjis_by_table(std::string& out, std::string_view sjis,
-                          const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF) {
+                          const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF,
+                          Controls controls = Controls::kept) {
   char buffer[768];  // at most three bytes of UTF-8 for each of Shift-JIS
   char* to = buffer;
   for (size_t i = 0; i < sjis.size();) {
@@ -212,7 +247,11 @@ void append_sjis_by_table(std::string& out, std::string_view sjis,
     if (cp == ABSENT) {
       out.append(buffer, to);
       to = buffer;
+      size_t from = out.size();
       append_unlisted_code(out, sjis.substr(i, length));
+      if (controls == Controls::replaced) replace_control_characters(out, from);
+    } else if (controls == Controls::replaced && is_control(cp)) {
+      to = std::copy(REPLACEMENT_CHARACTER.begin(), REPLACEMENT_CHARACTER.end(), to);
     } else {
       to = write_utf8(to, cp);
     }
@@ -263,6 +302,27 @@ size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
   return append_codes_as_utf8(out, codes, count, CODE_POINT_OF);
 }
 
+size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+  constexpr size_t CHUNK = 256;
+  char buffer[3 * CHUNK];
+  size_t done = 0;
+  while (done < count) {
+    char* to = buffer;
+    size_t end = std::min(count, done + CHUNK);
+    for (; done < end; ++done) {
+      uint32_t utf8 = codes[done] >= FIRST_TWO_BYTE ? BOOK_UTF8_OF[codes[done] - FIRST_TWO_BYTE] : 0;
+      if (utf8 == 0) break;
+      to[0] = static_cast<char>(utf8);
+      to[1] = static_cast<char>(utf8 >> 8);
+      to[2] = static_cast<char>(utf8 >> 16);
+      to += utf8 >> 24;
+    }
+    out.append(buffer, to);
+    if (done < end) break;
+  }
+  return done;
+}
+
 void append_sjis_as_utf8(std::string& out, std::string_view sjis) { append_sjis_by_table(out, sjis); }
 
 void replace_control_characters(std::string& utf8, size_t from) {
@@ -297,9 +357,10 @@ void append_book_sjis_as_utf8(std::string& out, std::string_view sjis) {
   append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF);
 }
 
-size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
-  return append_codes_as_utf8(out, codes, count, BOOK_CODE_POINT_OF);
+void append_book_text_as_utf8(std::string& out, std::string_view sjis) {
+  append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF, Controls::replaced);
 }
+
 
 std::string utf8_to_book_sjis(std::string_view utf8) { return utf8_to_sjis(with_reading(utf8, false)); }
 

@@ -36,6 +36,8 @@ size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
 std::string book_sjis_to_utf8(std::string_view sjis);
 void append_book_sjis_as_utf8(std::string& out, std::string_view sjis);
 size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);
+// append_book_sjis_as_utf8 and replace_control_characters in one pass.
+void append_book_text_as_utf8(std::string& out, std::string_view sjis);
 std::string utf8_to_book_sjis(std::string_view utf8);
 
 // Converts whole texts from one iconv code to another, all or nothing: a

@@ -36,6 +36,14 @@ constexpr Punctuation HALFWIDTH_PUNCTUATION[] = {
     {0x2122, 0xA4}, {0x2123, 0xA1}, {0x2126, 0xA5}, {0x212B, 0xDE}, {0x212C, 0xDF},
     {0x213C, 0xB0}, {0x213E, 0x2D}, {0x2156, 0xA2}, {0x2157, 0xA3},
 };
+// The row that all of them are in.
+constexpr unsigned PUNCTUATION_ROW = 0x21;
+static_assert([] {
+  for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
+    if (p.code >> 8 != PUNCTUATION_ROW) return false;
+  }
+  return true;
+}());
 
 uint16_t halfwidth_kana(uint16_t code) { return HALFWIDTH_KANA[(code & 0xFF) - 0x21]; }
 
@@ -48,6 +56,7 @@ uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
   if (uint8_t ascii = ascii_form(code)) return ascii;
   if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return sjis;
   if (is_kana(code)) return halfwidth_kana(code);
+  if (code >> 8 != PUNCTUATION_ROW) return sjis;
   for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
     if (p.code == code) return p.byte;
   }

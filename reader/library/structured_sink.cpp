@@ -53,9 +53,6 @@ std::vector<Node> StructuredSink::take_nodes() {
 }
 
 size_t StructuredSink::characters(const unsigned char* p, size_t most) {
-  // After a code the conversion table lacks, the text goes on in Shift-JIS
-  // and is converted as one piece, as iconv converts it.
-  if (!sjis_.empty()) return characters_as_sjis(p, most);
   constexpr size_t CHUNK = 256;
   uint16_t codes[CHUNK];
   size_t done = 0;
@@ -74,18 +71,6 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
     if (converted < CHUNK) break;
   }
   return done;
-}
-
-size_t StructuredSink::characters_as_sjis(const unsigned char* p, size_t most) {
-  size_t count = 0;
-  for (; count < most; ++count, p += 2) {
-    auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
-    if (!is_jis_character(code)) break;
-    uint16_t sjis = jis_character_to_sjis(code);
-    sjis_ += static_cast<char>(sjis >> 8);
-    sjis_ += static_cast<char>(sjis & 0xFF);
-  }
-  return count;
 }
 
 std::string& StructuredSink::text_node() {
@@ -121,13 +106,13 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
   Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
   if (auto replacement = gaiji_lookup(r_, code)) {
-    node.text = book_sjis_to_utf8(*replacement);
+    append_book_text_as_utf8(node.text, *replacement);
     node.mapped = true;
   } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
     node.text = entry->text.empty() ? entry->replacement : entry->text;
+    replace_control_characters(node.text);
     node.mapped = true;
   }
-  replace_control_characters(node.text);
   push(std::move(node));
 }
 
@@ -199,9 +184,7 @@ void StructuredSink::flush_text() {
   if (sjis_.empty()) return;
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
   std::string& text = nodes_.back().text;
-  size_t from = text.size();
-  append_book_sjis_as_utf8(text, sjis_);
-  replace_control_characters(text, from);
+  append_book_text_as_utf8(text, sjis_);
   sjis_.clear();
 }
 

@@ -102,7 +102,6 @@ class StructuredSink {
   void sound_end() { close(std::nullopt); }
 
  private:
-  size_t characters_as_sjis(const unsigned char* p, size_t most);
   // The text node at the end, made when the last node is no text.
   std::string& text_node();
   void flush_text();
