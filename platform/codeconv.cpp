@@ -102,16 +102,23 @@ size_t next_code_point(std::string_view s, size_t i, uint32_t& cp) {
   return 0;
 }
 
+// The reading of the characters to convert: as they are, or each of
+// OTHER_READINGS in its JIS reading as CP932 reads it.
+enum class Reading { as_is, book };
+
+uint32_t in_cp932_reading(uint32_t cp);
+
 // The conversion through the table, which is iconv's character by
 // character; nullopt when a character is not in it (iconv then converts the
 // whole text, and decides what becomes of that character).
-std::optional<std::string> convert_by_table(std::string_view utf8) {
+std::optional<std::string> convert_by_table(std::string_view utf8, Reading reading = Reading::as_is) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp;
     size_t length = next_code_point(utf8, i, cp);
     if (length == 0) return std::nullopt;
+    if (reading == Reading::book) cp = in_cp932_reading(cp);
     uint16_t sjis = cp <= 0xFFFF ? SJIS_OF[cp] : ABSENT;
     if (sjis == ABSENT) return std::nullopt;
     if (sjis > 0xFF) out += static_cast<char>(sjis >> 8);
@@ -192,6 +199,13 @@ static_assert([] {
   }
   return true;
 }());
+
+uint32_t in_cp932_reading(uint32_t cp) {
+  for (const OtherReading& r : OTHER_READINGS) {
+    if (cp == r.jis) return r.cp932;
+  }
+  return cp;
+}
 
 // Each character of OTHER_READINGS in one reading replaced by its other.
 std::string with_reading(std::string_view utf8, bool to_jis) {
@@ -362,7 +376,10 @@ void append_book_text_as_utf8(std::string& out, std::string_view sjis) {
 }
 
 
-std::string utf8_to_book_sjis(std::string_view utf8) { return utf8_to_sjis(with_reading(utf8, false)); }
+std::string utf8_to_book_sjis(std::string_view utf8) {
+  if (std::optional<std::string> converted = convert_by_table(utf8, Reading::book)) return *converted;
+  return convert(with_reading(utf8, false), "CP932", "UTF-8");
+}
 
 ExactConverter::ExactConverter(const std::string& to, const std::string& from)
     : cd_(iconv_open(to.c_str(), from.c_str())) {}

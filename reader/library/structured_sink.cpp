@@ -86,6 +86,9 @@ void StructuredSink::character(uint16_t code) {
     gaiji_text(r_, code, sjis_);
     return;
   }
+  // The first character after a code, most often: converted as a run of one.
+  const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)};
+  if (sjis_.empty() && is_jis_character(code) && characters(bytes, 1) == 1) return;
   uint16_t sjis = jis_to_sjis(code);
   if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
   sjis_ += static_cast<char>(sjis & 0xFF);
@@ -104,7 +107,9 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 }
 
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
-  Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
+  Node& node = push(Node::Kind::gaiji);
+  node.code = code;
+  node.full_width = full_width;
   if (auto replacement = gaiji_lookup(r_, code)) {
     append_book_text_as_utf8(node.text, *replacement);
     node.mapped = true;
@@ -113,7 +118,6 @@ void StructuredSink::gaiji(uint16_t code, bool full_width) {
     replace_control_characters(node.text);
     node.mapped = true;
   }
-  push(std::move(node));
 }
 
 const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) const {
@@ -154,7 +158,7 @@ void StructuredSink::modification(std::optional<uint16_t> operand) {
 void StructuredSink::indent(int16_t margin, int32_t at) {
   flush_text();
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::indent) margins_at_ = at;
-  push({.kind = Node::Kind::indent, .level = margin});
+  push(Node::Kind::indent).level = margin;
 }
 
 void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
@@ -188,9 +192,11 @@ void StructuredSink::flush_text() {
   sjis_.clear();
 }
 
-void StructuredSink::push(Node node) {
+Node& StructuredSink::push(Node::Kind kind) {
   flush_text();
-  nodes_.push_back(std::move(node));
+  Node& node = nodes_.emplace_back();
+  node.kind = kind;
+  return node;
 }
 
 void StructuredSink::add_text(std::string_view utf8) {
@@ -203,19 +209,21 @@ void StructuredSink::add_text(std::string_view utf8) {
 }
 
 void StructuredSink::open(Node::Kind kind) {
-  push({.kind = kind});
+  push(kind);
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
 void StructuredSink::open_attribute(Node::Attribute attribute) {
-  push({.kind = Node::Kind::attribute_start, .attribute = attribute});
+  push(Node::Kind::attribute_start).attribute = attribute;
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1), .is_attribute = true, .attribute = attribute});
 }
 
 void StructuredSink::open_ignored() { open_.push_back({}); }
 
 void StructuredSink::open_figure(int32_t width, int32_t height) {
-  push({.kind = Node::Kind::figure, .width = width, .height = height});
+  Node& figure = push(Node::Kind::figure);
+  figure.width = width;
+  figure.height = height;
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
@@ -227,9 +235,11 @@ void StructuredSink::write_end(const OpenSpan& span, std::optional<int32_t> posi
     if (position) opened.position = *position;
     return;
   }
-  Node end{.kind = end_of(opened.kind), .attribute = opened.attribute};
+  Node::Kind kind = end_of(opened.kind);
+  Node::Attribute attribute = opened.attribute;
+  Node& end = push(kind);  // `opened` may move
+  end.attribute = attribute;
   if (position) end.position = *position;
-  push(std::move(end));
 }
 
 void StructuredSink::end_from(size_t from) {

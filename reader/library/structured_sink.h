@@ -53,7 +53,7 @@ class StructuredSink {
 
   void end_of_data() {}
   void item_end(int32_t position) { item_end_ = position; }
-  void line_end() { push({.kind = Node::Kind::line_break}); }
+  void line_end() { push(Node::Kind::line_break); }
   void line_stop() {}
 
   void text_start() {}
@@ -105,7 +105,8 @@ class StructuredSink {
   // The text node at the end, made when the last node is no text.
   std::string& text_node();
   void flush_text();
-  void push(Node node);
+  // A node of that kind added at the end, after the text pending.
+  Node& push(Node::Kind kind);
   void add_text(std::string_view utf8);
   void gaiji(uint16_t code, bool full_width);
   const GaijiMapEntry* mapped(bool full_width, uint16_t code) const;
