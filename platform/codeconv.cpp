@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <iconv.h>
 
 namespace yomido {
@@ -171,10 +172,11 @@ constexpr std::array<uint16_t, 0x10000> BOOK_CODE_POINT_OF = book_code_points_by
 
 constexpr bool is_control(uint16_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+using codeconv_detail::FIRST_TWO_BYTE;
+
 // The UTF-8 of each two-byte code of a book (lead byte 0x80 and above) in
 // one step: its bytes from the low byte up, and their count in the high
 // byte; 0 where BOOK_CODE_POINT_OF has no character.
-constexpr uint32_t FIRST_TWO_BYTE = 0x8000;
 constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> book_utf8_by_sjis() {
   std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> t{};
   for (uint32_t code = FIRST_TWO_BYTE; code < 0x10000; ++code) {
@@ -187,7 +189,12 @@ constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> book_utf8_by_sjis() {
   }
   return t;
 }
-constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> BOOK_UTF8_OF = book_utf8_by_sjis();
+
+}  // namespace
+
+constinit const std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> codeconv_detail::BOOK_UTF8_OF = book_utf8_by_sjis();
+
+namespace {
 
 // No two-byte code below the lead bytes is a character, and none is a
 // control character: a run of such codes needs neither looked at.
@@ -281,7 +288,7 @@ void append_sjis_by_table(std::string& out, std::string_view sjis,
 }  // namespace
 
 std::string utf8_to_sjis(std::string_view utf8) {
-  if (std::optional<std::string> converted = convert_by_table(utf8)) return *converted;
+  if (std::optional<std::string> converted = convert_by_table(utf8)) return std::move(*converted);
   return convert(utf8, "CP932", "UTF-8");
 }
 std::string sjis_to_utf8(std::string_view sjis) {
@@ -324,12 +331,9 @@ size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
     char* to = buffer;
     size_t end = std::min(count, done + CHUNK);
     for (; done < end; ++done) {
-      uint32_t utf8 = codes[done] >= FIRST_TWO_BYTE ? BOOK_UTF8_OF[codes[done] - FIRST_TWO_BYTE] : 0;
+      uint32_t utf8 = book_code_utf8(codes[done]);
       if (utf8 == 0) break;
-      to[0] = static_cast<char>(utf8);
-      to[1] = static_cast<char>(utf8 >> 8);
-      to[2] = static_cast<char>(utf8 >> 16);
-      to += utf8 >> 24;
+      to = write_book_code_utf8(to, utf8);
     }
     out.append(buffer, to);
     if (done < end) break;
@@ -377,7 +381,7 @@ void append_book_text_as_utf8(std::string& out, std::string_view sjis) {
 
 
 std::string utf8_to_book_sjis(std::string_view utf8) {
-  if (std::optional<std::string> converted = convert_by_table(utf8, Reading::book)) return *converted;
+  if (std::optional<std::string> converted = convert_by_table(utf8, Reading::book)) return std::move(*converted);
   return convert(with_reading(utf8, false), "CP932", "UTF-8");
 }
 

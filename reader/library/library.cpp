@@ -150,6 +150,8 @@ struct OpenBook {
   std::optional<int32_t> end;
   // The parts of the book's directory asked for so far.
   PartDirectory parts;
+  // The entries of a search's page of hits, kept for the next search.
+  std::vector<RangeEntry> found;
   // The text positions the word indexes name, sorted, each once: read on
   // the first step back.
   std::optional<std::vector<int32_t>> indexed_positions;
@@ -331,7 +333,8 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
   int32_t start = prepare_search(r, keyword, &s.parts);
   if (start == 0) return false;
   int32_t pages = r.book.index_page_count;
-  std::vector<RangeEntry> found;
+  std::vector<RangeEntry>& found = s.found;
+  found.clear();
   bool matched = false;
   // An entry that several keys reach (book, books) is a hit once.
   SeenPositions seen;

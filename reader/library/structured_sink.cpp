@@ -1,5 +1,7 @@
 #include "reader/library/structured_sink.h"
 
+#include <algorithm>
+
 #include "platform/codeconv.h"
 #include "reader/book/jis.h"
 #include "reader/gaiji/gaiji_table.h"
@@ -54,21 +56,20 @@ std::vector<Node> StructuredSink::take_nodes() {
 
 size_t StructuredSink::characters(const unsigned char* p, size_t most) {
   constexpr size_t CHUNK = 256;
-  uint16_t codes[CHUNK];
+  char utf8[3 * CHUNK];
   size_t done = 0;
   while (done < most) {
-    size_t n = 0;
-    for (; n < CHUNK && done + n < most; ++n) {
-      auto code = static_cast<uint16_t>(p[2 * (done + n)] << 8 | p[2 * (done + n) + 1]);
+    char* to = utf8;
+    size_t end = std::min(most, done + CHUNK);
+    for (; done < end; ++done, p += 2) {
+      auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
       if (!is_jis_character(code)) break;
-      codes[n] = jis_character_to_sjis(code);
+      uint32_t converted = book_code_utf8(jis_character_to_sjis(code));
+      if (converted == 0) break;
+      to = write_book_code_utf8(to, converted);
     }
-    if (n == 0) break;
-    std::string& text = text_node();
-    size_t converted = append_book_codes_as_utf8(text, codes, n);
-    if (text.empty()) nodes_.pop_back();
-    done += converted;
-    if (converted < CHUNK) break;
+    if (to != utf8) text_node().append(utf8, to);
+    if (done < end) break;
   }
   return done;
 }
