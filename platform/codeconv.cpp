@@ -177,37 +177,60 @@ using codeconv_detail::FIRST_TWO_BYTE;
 // The UTF-8 of each two-byte code of a book (lead byte 0x80 and above) in
 // one step: its bytes from the low byte up, and their count in the high
 // byte; 0 where BOOK_CODE_POINT_OF has no character.
+constexpr uint32_t packed_utf8(uint16_t cp) {
+  char bytes[3] = {};
+  auto length = static_cast<uint32_t>(write_utf8(bytes, cp) - bytes);
+  return static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 | static_cast<uint8_t>(bytes[2]) << 16 |
+         length << 24;
+}
+
 constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> book_utf8_by_sjis() {
   std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> t{};
   for (uint32_t code = FIRST_TWO_BYTE; code < 0x10000; ++code) {
     uint16_t cp = BOOK_CODE_POINT_OF[code];
-    if (cp == ABSENT) continue;
-    char bytes[3] = {};
-    auto length = static_cast<uint32_t>(write_utf8(bytes, cp) - bytes);
-    t[code - FIRST_TWO_BYTE] = static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
-                               static_cast<uint8_t>(bytes[2]) << 16 | length << 24;
+    if (cp != ABSENT) t[code - FIRST_TWO_BYTE] = packed_utf8(cp);
   }
   return t;
 }
 
+// The same for the one-byte codes, control characters left out.
+constexpr std::array<uint32_t, 0x100> book_utf8_by_byte() {
+  std::array<uint32_t, 0x100> t{};
+  for (uint32_t code = 0; code < 0x100; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp != ABSENT && !is_control(cp)) t[code] = packed_utf8(cp);
+  }
+  return t;
+}
+
+constexpr bool is_lead_byte(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xE0; }
+
 }  // namespace
 
 constinit const std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> codeconv_detail::BOOK_UTF8_OF = book_utf8_by_sjis();
+constinit const std::array<uint32_t, 0x100> codeconv_detail::BOOK_BYTE_UTF8_OF = book_utf8_by_byte();
 
 namespace {
 
-// No two-byte code below the lead bytes is a character, and none is a
-// control character: a run of such codes needs neither looked at.
+// Every two-byte code that is a character begins with a lead byte, and
+// none is a control character: a run of such codes needs neither looked
+// at. A lead byte alone is no character: one-byte codes and two-byte
+// codes cannot be taken for one another.
 static_assert([] {
-  for (uint32_t code = 0x100; code < 0x10000; ++code) {
+  for (uint32_t code = 0; code < 0x10000; ++code) {
     uint16_t cp = BOOK_CODE_POINT_OF[code];
     if (cp == ABSENT) continue;
-    if (code < FIRST_TWO_BYTE || is_control(cp)) return false;
+    if (code < 0x100 ? is_lead_byte(code) : !is_lead_byte(code >> 8) || is_control(cp)) return false;
   }
   return true;
 }());
 
+// The highest code point of the JIS readings: kana and kanji are above.
+constexpr uint32_t LAST_JIS_READING = std::max_element(std::begin(OTHER_READINGS), std::end(OTHER_READINGS),
+    [](const OtherReading& a, const OtherReading& b) { return a.jis < b.jis; })->jis;
+
 uint32_t in_cp932_reading(uint32_t cp) {
+  if (cp > LAST_JIS_READING) return cp;
   for (const OtherReading& r : OTHER_READINGS) {
     if (cp == r.jis) return r.cp932;
   }

@@ -43,6 +43,7 @@ void append_book_text_as_utf8(std::string& out, std::string_view sjis);
 namespace codeconv_detail {
 inline constexpr uint16_t FIRST_TWO_BYTE = 0x8000;
 extern const std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> BOOK_UTF8_OF;
+extern const std::array<uint32_t, 0x100> BOOK_BYTE_UTF8_OF;
 }  // namespace codeconv_detail
 
 // A code as append_book_codes_as_utf8 converts it, for a loop of the
@@ -52,7 +53,11 @@ inline uint32_t book_code_utf8(uint16_t code) {
   using namespace codeconv_detail;
   return code >= FIRST_TWO_BYTE ? BOOK_UTF8_OF[code - FIRST_TWO_BYTE] : 0;
 }
-// Writes a code's UTF-8 from book_code_utf8 (nonzero): up to three bytes,
+// The same for a one-byte code that append_book_text_as_utf8 converts to a
+// character other than a control character; 0 for any other (a lead
+// byte alone among them).
+inline uint32_t book_byte_utf8(uint8_t code) { return codeconv_detail::BOOK_BYTE_UTF8_OF[code]; }
+// Writes a code's UTF-8 from book_code_utf8 or book_byte_utf8 (nonzero): up to three bytes,
 // room for three at `to`.
 inline char* write_book_code_utf8(char* to, uint32_t utf8) {
   to[0] = static_cast<char>(utf8);

@@ -79,6 +79,8 @@ bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
 
 }  // namespace
 
+uint16_t narrow_character(const Reader& r, uint16_t code) { return narrow_form(r, code, jis_to_sjis(code)); }
+
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (code == 0) return;
   if (!is_jis_character(code)) {
@@ -91,8 +93,7 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
     }
     return;
   }
-  uint16_t s = jis_to_sjis(code);
-  if (narrow_text(r)) s = narrow_form(r, code, s);
+  uint16_t s = narrow_text(r) ? narrow_character(r, code) : jis_to_sjis(code);
   if (s >> 8) out += static_cast<char>(s >> 8);
   out += static_cast<char>(s & 0xFF);
 }

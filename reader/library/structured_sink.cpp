@@ -54,9 +54,30 @@ std::vector<Node> StructuredSink::take_nodes() {
   return std::move(nodes_);
 }
 
+namespace {
+
+// The UTF-8 of a character in narrow text, written at `to` (room for six
+// bytes); null where the quick tables lack a code of it.
+char* write_narrow(const Reader& r, uint16_t code, char* to) {
+  uint16_t sjis = narrow_character(r, code);
+  if (sjis <= 0xFF) {
+    uint32_t utf8 = book_byte_utf8(static_cast<uint8_t>(sjis));
+    return utf8 ? write_book_code_utf8(to, utf8) : nullptr;
+  }
+  if (uint32_t utf8 = book_code_utf8(sjis)) return write_book_code_utf8(to, utf8);
+  // Else two one-byte codes (a lead byte alone has no character).
+  uint32_t first = book_byte_utf8(static_cast<uint8_t>(sjis >> 8));
+  uint32_t second = book_byte_utf8(static_cast<uint8_t>(sjis & 0xFF));
+  if (!first || !second) return nullptr;
+  return write_book_code_utf8(write_book_code_utf8(to, first), second);
+}
+
+}  // namespace
+
 size_t StructuredSink::characters(const unsigned char* p, size_t most) {
-  constexpr size_t CHUNK = 256;
-  char utf8[3 * CHUNK];
+  constexpr size_t CHUNK = 128;
+  char utf8[6 * CHUNK];
+  const bool narrow = narrow_text(r_);
   size_t done = 0;
   while (done < most) {
     char* to = utf8;
@@ -64,6 +85,12 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
     for (; done < end; ++done, p += 2) {
       auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
       if (!is_jis_character(code)) break;
+      if (narrow) {
+        char* written = write_narrow(r_, code, to);
+        if (!written) break;
+        to = written;
+        continue;
+      }
       uint32_t converted = book_code_utf8(jis_character_to_sjis(code));
       if (converted == 0) break;
       to = write_book_code_utf8(to, converted);
@@ -80,19 +107,11 @@ std::string& StructuredSink::text_node() {
   return nodes_.back().text;
 }
 
-bool StructuredSink::takes_runs() const { return !narrow_text(r_); }
-
 void StructuredSink::character(uint16_t code) {
-  if (narrow_text(r_)) {
-    gaiji_text(r_, code, sjis_);
-    return;
-  }
   // The first character after a code, most often: converted as a run of one.
   const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)};
   if (sjis_.empty() && is_jis_character(code) && characters(bytes, 1) == 1) return;
-  uint16_t sjis = jis_to_sjis(code);
-  if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
-  sjis_ += static_cast<char>(sjis & 0xFF);
+  gaiji_text(r_, code, sjis_);
 }
 
 void StructuredSink::other_code(uint16_t code) {

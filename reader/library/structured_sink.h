@@ -39,9 +39,9 @@ class StructuredSink {
   // next item's start when it begins with them.
   std::optional<int32_t> dropped_margins_position() const { return dropped_margins_; }
 
-  // Small text is written in the characters' narrow forms, as the console
-  // writes it: character by character.
-  bool takes_runs() const;
+  // Runs of characters, in narrow text in their narrow forms; a code that
+  // the quick conversion lacks ends a run, and goes to character().
+  bool takes_runs() const { return true; }
   bool at_margin(int16_t) const { return true; }
   size_t characters(const unsigned char* p, size_t most);
   void before_read() {}
