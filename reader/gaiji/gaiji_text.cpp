@@ -51,18 +51,6 @@ bool is_kana(uint16_t code) {
   return (code >= 0x2421 && code <= 0x2474) || (code >= 0x2521 && code <= 0x2574);
 }
 
-// The form of a JIS X 0208 code in narrow text.
-uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
-  if (uint8_t ascii = ascii_form(code)) return ascii;
-  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return sjis;
-  if (is_kana(code)) return halfwidth_kana(code);
-  if (code >> 8 != PUNCTUATION_ROW) return sjis;
-  for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
-    if (p.code == code) return p.byte;
-  }
-  return sjis;
-}
-
 // The text that the book's map gives a code: in narrow text its half-width
 // code first, elsewhere its full-width one.
 bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
@@ -79,7 +67,17 @@ bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
 
 }  // namespace
 
-uint16_t narrow_character(const Reader& r, uint16_t code) { return narrow_form(r, code, jis_to_sjis(code)); }
+uint16_t narrow_character(const Reader& r, uint16_t code) {
+  if (uint8_t ascii = ascii_form(code)) return ascii;
+  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return jis_to_sjis(code);
+  if (is_kana(code)) return halfwidth_kana(code);
+  if (code >> 8 == PUNCTUATION_ROW) {
+    for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
+      if (p.code == code) return p.byte;
+    }
+  }
+  return jis_to_sjis(code);
+}
 
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (code == 0) return;

@@ -54,12 +54,8 @@ std::vector<Node> StructuredSink::take_nodes() {
   return std::move(nodes_);
 }
 
-namespace {
-
-// The UTF-8 of a character in narrow text, written at `to` (room for six
-// bytes); null where the quick tables lack a code of it.
-char* write_narrow(const Reader& r, uint16_t code, char* to) {
-  uint16_t sjis = narrow_character(r, code);
+char* StructuredSink::write_narrow(uint16_t code, char* to) {
+  uint16_t sjis = narrow_character(r_, code);
   if (sjis <= 0xFF) {
     uint32_t utf8 = book_byte_utf8(static_cast<uint8_t>(sjis));
     return utf8 ? write_book_code_utf8(to, utf8) : nullptr;
@@ -71,8 +67,6 @@ char* write_narrow(const Reader& r, uint16_t code, char* to) {
   if (!first || !second) return nullptr;
   return write_book_code_utf8(write_book_code_utf8(to, first), second);
 }
-
-}  // namespace
 
 size_t StructuredSink::characters(const unsigned char* p, size_t most) {
   constexpr size_t CHUNK = 128;
@@ -86,7 +80,7 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
       auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
       if (!is_jis_character(code)) break;
       if (narrow) {
-        char* written = write_narrow(r_, code, to);
+        char* written = write_narrow(code, to);
         if (!written) break;
         to = written;
         continue;

@@ -131,6 +131,10 @@ class StructuredSink {
   void end_from(size_t from);
   void write_end(const OpenSpan& span, std::optional<int32_t> position);
 
+  // The UTF-8 of a character in narrow text, written at `to` (room for six
+  // bytes); null where the quick tables lack a code of it.
+  char* write_narrow(uint16_t code, char* to);
+
   const Reader& r_;
   std::vector<Node> nodes_;
   std::string sjis_;  // characters not yet converted: Shift-JIS
