@@ -101,47 +101,24 @@ TEST_F(FindIndex, FindIndexAcrossCompoundParts) {
       {0xFF, 5, 0, -1, 2},  // beyond the definitions
       {0xFF, 0, 0, -1, 2},
   };
-  for (const Case& c : cases) {
-    r.settings.index_id = -1;
-    r.settings.compound_number = c.compound;
-    r.book.index_page_count = 0;
-    int32_t page = -5;
-    Outcome o = capture([&] { page = find_index(r, c.id); });
-    EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(page, c.page) << c.id << " " << c.compound;
-    EXPECT_EQ(r.settings.index_id, c.index_id) << c.id << " " << c.compound;
-    EXPECT_EQ(r.book.index_page_count, c.pages) << c.id << " " << c.compound;
-  }
-}
-
-TEST_F(FindIndex, PartDirectoryAnswersAsFindIndexReadingOnce) {
-  disc.write("book", two_compound_parts());
-  r.settings.book_file = disc.file("book");
-  struct Case {
-    int16_t id;
-    int16_t compound;
-  } cases[] = {{0x00, 0}, {0x91, 0}, {0x92, 0}, {0xFF, 2}, {0xFF, 3}};
+  // A PartDirectory answers as find_index does, and the second time
+  // without reading the directory, but for compound definitions, which
+  // depend on compound_number.
   PartDirectory parts;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
+      r.settings.index_id = -1;
       r.settings.compound_number = c.compound;
-      r.settings.debug_flags &= ~DF_DEBUG;
-      r.settings.index_id = -1;
-      r.book.index_page_count = 9;
-      int32_t expected = find_index(r, c.id);
-      int16_t expected_id = r.settings.index_id;
-      int32_t expected_pages = r.book.index_page_count;
-      r.settings.index_id = -1;
-      r.book.index_page_count = 9;
-      r.settings.debug_flags |= DF_DEBUG;
+      r.book.index_page_count = 0;
+      if (round == 2) r.settings.debug_flags |= DF_DEBUG;
       int32_t page = -5;
-      Outcome o = capture([&] { page = parts.find(r, c.id); });
-      EXPECT_EQ(page, expected) << round << " " << c.id << " " << c.compound;
-      EXPECT_EQ(r.settings.index_id, expected_id) << round << " " << c.id << " " << c.compound;
-      EXPECT_EQ(r.book.index_page_count, expected_pages) << round << " " << c.id << " " << c.compound;
-      // A part asked for before is not looked up again; compound
-      // definitions, which depend on compound_number, always are.
-      EXPECT_EQ(o.out.empty(), round == 1 && c.id != 0xFF) << round << " " << c.id << " " << c.compound;
+      Outcome o = capture([&] { page = round == 0 ? find_index(r, c.id) : parts.find(r, c.id); });
+      r.settings.debug_flags &= ~DF_DEBUG;
+      EXPECT_EQ(o.error, 0);
+      EXPECT_EQ(page, c.page) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.settings.index_id, c.index_id) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.book.index_page_count, c.pages) << round << " " << c.id << " " << c.compound;
+      if (round == 2) EXPECT_EQ(o.out.empty(), c.id != 0xFF) << c.id << " " << c.compound;
     }
   }
 }
