@@ -57,8 +57,8 @@ inline uint32_t book_code_utf8(uint16_t code) {
 // character other than a control character; 0 for any other (a lead
 // byte alone among them).
 inline uint32_t book_byte_utf8(uint8_t code) { return codeconv_detail::BOOK_BYTE_UTF8_OF[code]; }
-// Writes a code's UTF-8 from book_code_utf8 or book_byte_utf8 (nonzero): up to three bytes,
-// room for three at `to`.
+// Writes a code's UTF-8 from book_code_utf8 or book_byte_utf8 (nonzero):
+// three bytes at `to`, of which the code's own count.
 inline char* write_book_code_utf8(char* to, uint32_t utf8) {
   to[0] = static_cast<char>(utf8);
   to[1] = static_cast<char>(utf8 >> 8);

@@ -150,8 +150,10 @@ struct OpenBook {
   std::optional<int32_t> end;
   // The parts of the book's directory asked for so far.
   PartDirectory parts;
-  // The entries of a search's page of hits, kept for the next search.
+  // The entries of a search's page of hits: the room of a usual page kept
+  // for the next search.
   std::vector<RangeEntry> found;
+  static constexpr size_t KEPT_FOUND = 256;
   // The text positions the word indexes name, sorted, each once: read on
   // the first step back.
   std::optional<std::vector<int32_t>> indexed_positions;
@@ -369,6 +371,7 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
     hit.heading = s.heading_here();
     result.hits.push_back(std::move(hit));
   }
+  if (found.capacity() > OpenBook::KEPT_FOUND) found = {};
   return matched;
 }
 

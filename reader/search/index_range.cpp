@@ -12,9 +12,9 @@ namespace yomido {
 namespace {
 
 // The leaf or grouped page where the range begins: the descent through
-// upper pages to the first child whose keys may hold it, the book left
-// after the page's kind, which goes to `leaf_kind`. 0 when the key sorts after
-// every entry, or the index is damaged (a page twice, too deep).
+// upper pages to the first child whose keys may hold it; its kind goes to
+// leaf_kind, and the book is left just after it. 0 when the key sorts
+// after every entry, or the index is damaged (a page twice, too deep).
 int32_t first_leaf(Reader& r, int32_t page, const std::string& key, PageKind& leaf_kind) {
   int32_t visited[MAX_WALK_DEPTH + 1];
   for (int depth = 0; depth <= MAX_WALK_DEPTH; ++depth) {

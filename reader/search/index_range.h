@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace yomido {
@@ -30,7 +30,9 @@ class RangeTake {
     requires(!std::is_same_v<std::remove_cvref_t<F>, RangeTake>)
   RangeTake(F&& f)  // NOLINT: converts from any callable, as std::function does
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, const RangeEntry& e) -> bool { return (*static_cast<std::remove_reference_t<F>*>(object))(e); }) {}
+        call_([](void* object, const RangeEntry& e) -> bool {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(e);
+        }) {}
   bool operator()(const RangeEntry& e) const { return call_(object_, e); }
 
  private:
