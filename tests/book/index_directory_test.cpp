@@ -118,7 +118,9 @@ TEST_F(FindIndex, FindIndexAcrossCompoundParts) {
       EXPECT_EQ(page, c.page) << round << " " << c.id << " " << c.compound;
       EXPECT_EQ(r.settings.index_id, c.index_id) << round << " " << c.id << " " << c.compound;
       EXPECT_EQ(r.book.index_page_count, c.pages) << round << " " << c.id << " " << c.compound;
-      if (round == 2) EXPECT_EQ(o.out.empty(), c.id != 0xFF) << c.id << " " << c.compound;
+      if (round == 2) {
+        EXPECT_EQ(o.out.empty(), c.id != 0xFF) << c.id << " " << c.compound;
+      }
     }
   }
 }
