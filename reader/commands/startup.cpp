@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/console_code.h"
 #include "platform/line_editor.h"
@@ -129,7 +128,6 @@ bool read_environment(Reader& r) {
 namespace {
 
 constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
-constexpr size_t OUTPUT_BUFFER_BYTES = 65536;
 
 // The command loop of "--" over a source of pieces: next_piece(piece, max)
 // writes the prompt and reads at most max bytes; false at the end of input.
@@ -217,10 +215,6 @@ bool command_mode(Reader& r) {
 }
 
 int run_reader(int argc, char** argv) {
-  // Output for a file or a pipe goes out in large blocks: a batch of
-  // commands writes megabytes.
-  static char output_buffer[OUTPUT_BUFFER_BYTES];
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   setup_console_code(PROGRAM_NAME);
   ConsoleReader r;
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
