@@ -83,7 +83,7 @@ class ConsoleSink {
   void character(uint16_t code) {
     if (uint16_t sjis = plain_character(r_, code)) {
       const char two[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-      output(std::string_view(two, 2));
+      output(sjis >> 8 ? std::string_view(two, 2) : std::string_view(two + 1, 1));
       return;
     }
     other_code(code);
