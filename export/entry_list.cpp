@@ -30,7 +30,7 @@ bool has_word_index(const BookInfo& info) {
 EntryList list_index_entries(Book& book, const IndexProblem& problem) {
   EntryList list;
   book.for_each_index_entry(
-      [&](const IndexEntry& e) { list.add(e.position, e.key); },
+      [&](const IndexEntry& e) { list.add(e.index, e.position, e.key); },
       [&](int index, int32_t page, const Error& e) {
         ++list.unreadable_pages;
         char where[64];
@@ -165,8 +165,13 @@ std::string_view EntryList::key(Record r) const {
   return std::string_view(block).substr(at, size);
 }
 
-void EntryList::add(int32_t position, std::string_view key) {
+void EntryList::add(int index, int32_t position, std::string_view key) {
   if (key.size() > 0xFFFF) return;  // no index holds such a key
+  if (index != index_) {
+    settle();
+    index_ = index;
+  }
+  if (settled_holds(position, key)) return;
   if (blocks_.empty() || blocks_.back().size() + key.size() + 3 > KEY_BLOCK) {
     // The place holds 12 bits of block: 4 GB of keys.
     if (blocks_.size() == size_t{1} << (32 - BLOCK_BITS)) throw std::runtime_error("the indexes hold too many keys");
@@ -175,7 +180,7 @@ void EntryList::add(int32_t position, std::string_view key) {
   }
   std::string& block = blocks_.back();
   auto place = static_cast<uint32_t>((blocks_.size() - 1) << BLOCK_BITS | block.size());
-  records_.push_back(static_cast<uint64_t>(static_cast<uint32_t>(position) ^ 0x80000000u) << 32 | place);
+  records_.push_back(static_cast<uint64_t>(sort_key(position)) << 32 | place);
   if (key.size() < LONG_KEY) {
     block += static_cast<char>(key.size());
   } else {
@@ -186,9 +191,49 @@ void EntryList::add(int32_t position, std::string_view key) {
   block += key;
 }
 
+void EntryList::settle() {
+  if (settled_ == records_.size()) return;
+  // Book order; an entry's keys in the order the indexes gave them (the
+  // places grow with it).
+  auto middle = records_.begin() + static_cast<ptrdiff_t>(settled_);
+  std::sort(middle, records_.end());
+  std::inplace_merge(records_.begin(), middle, records_.end());
+  settled_ = records_.size();
+  // About eight records a span: a position is found in a cache line or two.
+  uint32_t least = static_cast<uint32_t>(records_.front() >> 32), most = static_cast<uint32_t>(records_.back() >> 32);
+  size_t spans = std::max<size_t>(settled_ / 8, 1);
+  span_bits_ = 0;
+  while (((most - least) >> span_bits_) >= spans) ++span_bits_;
+  spans_.assign(((most - least) >> span_bits_) + 2, 0);
+  size_t span = 0;
+  for (size_t i = 0; i < settled_; ++i) {
+    size_t here = (static_cast<uint32_t>(records_[i] >> 32) - least) >> span_bits_;
+    while (span <= here) spans_[span++] = static_cast<uint32_t>(i);
+  }
+  while (span < spans_.size()) spans_[span++] = static_cast<uint32_t>(settled_);
+}
+
+bool EntryList::settled_holds(int32_t position, std::string_view key) const {
+  if (settled_ == 0) return false;
+  uint32_t wanted = sort_key(position), least = static_cast<uint32_t>(records_.front() >> 32);
+  if (wanted < least || wanted > static_cast<uint32_t>(records_[settled_ - 1] >> 32)) return false;
+  size_t span = (wanted - least) >> span_bits_;
+  // Searched within its span: a book whose positions crowd together still
+  // finds each in a few steps.
+  auto from = records_.begin() + spans_[span], to = records_.begin() + spans_[span + 1];
+  size_t i = static_cast<size_t>(std::lower_bound(from, to, Record{wanted} << 32) - records_.begin());
+  // A position that a damaged index gives more keys than a few is left to
+  // at(), so that each lookup stays short.
+  constexpr size_t FEW = 16;
+  for (size_t end = std::min(settled_, i + FEW); i < end && static_cast<uint32_t>(records_[i] >> 32) == wanted; ++i) {
+    if (this->key(records_[i]) == key) return true;
+  }
+  return false;
+}
+
 void EntryList::finish() {
-  // Book order; an entry's keys in the order the indexes gave them.
-  std::sort(records_.begin(), records_.end());
+  settle();
+  spans_ = {};
   starts_.clear();
   for (size_t i = 0; i < records_.size(); ++i) {
     if (i == 0 || position_of(records_[i]) != position_of(records_[i - 1])) starts_.push_back(static_cast<uint32_t>(i));

@@ -25,8 +25,10 @@ struct ListedEntry {
 };
 
 // The entries in book order, kept compact (keys in blocks of text, each
-// record 12 bytes) so that a book of hundreds of thousands of entries
-// stays small.
+// record 8 bytes) so that a book of hundreds of thousands of entries
+// stays small. A book's suffix indexes mostly repeat the keys of its
+// prefix indexes, turned back: a key that an earlier index gave the same
+// position is not kept again.
 class EntryList {
  public:
   size_t size() const { return starts_.size(); }
@@ -38,9 +40,10 @@ class EntryList {
   // nearest one before it; nullopt when none does.
   std::optional<size_t> find(int32_t position) const;
 
-  // Building: the index entries in any order, then finish(). A key met
-  // again for the same position is given once.
-  void add(int32_t position, std::string_view key);
+  // Building: the entries of each index in turn (`index` its ID), in any
+  // order, then finish(). A key met again for the same position is given
+  // once.
+  void add(int index, int32_t position, std::string_view key);
   void finish();
 
   size_t unreadable_pages = 0;  // index pages that could not be read
@@ -51,12 +54,23 @@ class EntryList {
   // records sort as their signed positions), the place of its key in the
   // low half (block << 20 | offset: the order of arrival too).
   using Record = uint64_t;
+  static uint32_t sort_key(int32_t position) { return static_cast<uint32_t>(position) ^ 0x80000000u; }
   static int32_t position_of(Record r) { return static_cast<int32_t>(static_cast<uint32_t>(r >> 32) ^ 0x80000000u); }
   std::string_view key(Record r) const;
+  // The records of the indexes before the current one sorted, with a
+  // table to find a position among them.
+  void settle();
+  bool settled_holds(int32_t position, std::string_view key) const;
 
-  std::vector<Record> records_;
+  std::vector<Record> records_;  // the first settled_ sorted, the others in their order
+  size_t settled_ = 0;
+  int index_ = -1;  // the index whose entries come
   // Keys, each after its length; blocks grow without copying.
   std::vector<std::string> blocks_;
+  // The first settled record of each span of 1 << span_bits_ sort keys
+  // from the least.
+  std::vector<uint32_t> spans_;
+  int span_bits_ = 0;
   std::vector<uint32_t> starts_;  // the first record of each position
 };
 
