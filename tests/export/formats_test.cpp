@@ -87,6 +87,13 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
       {"\xC0\xAF", "\"\uFFFD\uFFFD\"", ""},
       {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\"", ""},
       {"\xF4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\"", ""},
+      // The same within longer text, where three bytes are checked at once.
+      {"\xE8\xAA" "abc", "\"\uFFFD\uFFFDabc\"", ""},
+      {"語\xE8\xAA\xC0語x", "\"語\uFFFD\uFFFD\uFFFD語x\"", ""},
+      {"\xE0\x80\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
+      {"\xED\xA0\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
+      {"\xE0\xA0\x80\xED\x9F\xBF語", "\"\xE0\xA0\x80\xED\x9F\xBF語\"", ""},
+      {"語語\"語\n語", R"("語語\"語\n語")", ""},
   };
   for (const Case& c : cases) {
     std::string json;
