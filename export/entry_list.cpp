@@ -153,25 +153,38 @@ std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses)
   return entry;
 }
 
-std::string_view EntryList::key(Record r) const {
+const char* EntryList::key_data(Record r) const {
   auto place = static_cast<uint32_t>(r);
-  const std::string& block = blocks_[place >> BLOCK_BITS];
-  size_t at = place & (KEY_BLOCK - 1);
-  size_t size = static_cast<unsigned char>(block[at++]);
+  return blocks_[place >> BLOCK_BITS].data() + (place & (KEY_BLOCK - 1));
+}
+
+std::string_view EntryList::key(Record r) const {
+  const auto* at = reinterpret_cast<const unsigned char*>(key_data(r));
+  size_t size = *at++;
   if (size == LONG_KEY) {
-    size = static_cast<unsigned char>(block[at]) << 8 | static_cast<unsigned char>(block[at + 1]);
+    size = at[0] << 8 | at[1];
     at += 2;
   }
-  return std::string_view(block).substr(at, size);
+  return {reinterpret_cast<const char*>(at), size};
 }
 
 void EntryList::add(int index, int32_t position, std::string_view key) {
   if (key.size() > 0xFFFF) return;  // no index holds such a key
   if (index != index_) {
+    check_pending();
     settle();
     index_ = index;
   }
-  if (settled_holds(position, key)) return;
+  if (settled_ == 0) {
+    keep(position, key);
+    return;
+  }
+  pending_.push_back({position, static_cast<uint32_t>(pending_keys_.size()), static_cast<uint32_t>(key.size()), 0});
+  pending_keys_ += key;
+  if (pending_.size() == PENDING) check_pending();
+}
+
+void EntryList::keep(int32_t position, std::string_view key) {
   if (blocks_.empty() || blocks_.back().size() + key.size() + 3 > KEY_BLOCK) {
     // The place holds 12 bits of block: 4 GB of keys.
     if (blocks_.size() == size_t{1} << (32 - BLOCK_BITS)) throw std::runtime_error("the indexes hold too many keys");
@@ -189,6 +202,26 @@ void EntryList::add(int index, int32_t position, std::string_view key) {
     block += static_cast<char>(key.size() & 0xFF);
   }
   block += key;
+}
+
+// The pending entries looked up in three rounds, each fetching ahead what
+// the next reads (the records of their spans, then the keys found there),
+// so that their cache misses overlap; kept in their order when new.
+void EntryList::check_pending() {
+  for (Pending& p : pending_) {
+    p.found = settled_from(p.position);
+    if (p.found < settled_) __builtin_prefetch(&records_[p.found]);
+  }
+  for (Pending& p : pending_) {
+    p.found = settled_first(p.position, p.found);
+    if (p.found < settled_) __builtin_prefetch(key_data(records_[p.found]));
+  }
+  for (const Pending& p : pending_) {
+    std::string_view key = std::string_view(pending_keys_).substr(p.at, p.size);
+    if (!settled_holds(p.found, p.position, key)) keep(p.position, key);
+  }
+  pending_.clear();
+  pending_keys_.clear();
 }
 
 void EntryList::settle() {
@@ -213,25 +246,34 @@ void EntryList::settle() {
   while (span < spans_.size()) spans_[span++] = static_cast<uint32_t>(settled_);
 }
 
-bool EntryList::settled_holds(int32_t position, std::string_view key) const {
-  if (settled_ == 0) return false;
+size_t EntryList::settled_from(int32_t position) const {
   uint32_t wanted = sort_key(position), least = static_cast<uint32_t>(records_.front() >> 32);
-  if (wanted < least || wanted > static_cast<uint32_t>(records_[settled_ - 1] >> 32)) return false;
-  size_t span = (wanted - least) >> span_bits_;
+  if (wanted < least || wanted > static_cast<uint32_t>(records_[settled_ - 1] >> 32)) return settled_;
+  return spans_[(wanted - least) >> span_bits_];
+}
+
+size_t EntryList::settled_first(int32_t position, size_t from) const {
+  if (from >= settled_) return settled_;
   // Searched within its span: a book whose positions crowd together still
   // finds each in a few steps.
-  auto from = records_.begin() + spans_[span], to = records_.begin() + spans_[span + 1];
-  size_t i = static_cast<size_t>(std::lower_bound(from, to, Record{wanted} << 32) - records_.begin());
+  uint32_t wanted = sort_key(position), least = static_cast<uint32_t>(records_.front() >> 32);
+  auto to = records_.begin() + spans_[((wanted - least) >> span_bits_) + 1];
+  return static_cast<size_t>(std::lower_bound(records_.begin() + static_cast<ptrdiff_t>(from), to, Record{wanted} << 32) -
+                             records_.begin());
+}
+
+bool EntryList::settled_holds(size_t first, int32_t position, std::string_view key) const {
   // A position that a damaged index gives more keys than a few is left to
   // at(), so that each lookup stays short.
   constexpr size_t FEW = 16;
-  for (size_t end = std::min(settled_, i + FEW); i < end && static_cast<uint32_t>(records_[i] >> 32) == wanted; ++i) {
+  for (size_t i = first, end = std::min(settled_, first + FEW); i < end && position_of(records_[i]) == position; ++i) {
     if (this->key(records_[i]) == key) return true;
   }
   return false;
 }
 
 void EntryList::finish() {
+  check_pending();
   settle();
   spans_ = {};
   starts_.clear();
@@ -247,8 +289,7 @@ ListedEntry EntryList::at(size_t i) const {
   // entries' keys are fetched while this one is written.
   constexpr size_t AHEAD = 32;
   for (size_t r = std::min(records_.size(), begin + AHEAD); r < std::min(records_.size(), end + AHEAD); ++r) {
-    auto place = static_cast<uint32_t>(records_[r]);
-    __builtin_prefetch(blocks_[place >> BLOCK_BITS].data() + (place & (KEY_BLOCK - 1)));
+    __builtin_prefetch(key_data(records_[r]));
   }
   ListedEntry entry{position_of(records_[begin]), "", {}};
   // A key met again for the entry is left out. A few keys are compared

@@ -56,11 +56,28 @@ class EntryList {
   using Record = uint64_t;
   static uint32_t sort_key(int32_t position) { return static_cast<uint32_t>(position) ^ 0x80000000u; }
   static int32_t position_of(Record r) { return static_cast<int32_t>(static_cast<uint32_t>(r >> 32) ^ 0x80000000u); }
+  const char* key_data(Record r) const;  // the key's length, then its bytes
   std::string_view key(Record r) const;
+  void keep(int32_t position, std::string_view key);
   // The records of the indexes before the current one sorted, with a
   // table to find a position among them.
   void settle();
-  bool settled_holds(int32_t position, std::string_view key) const;
+  // Where the settled records of a position start: first its span's
+  // (settled_ when outside them all), then its own.
+  size_t settled_from(int32_t position) const;
+  size_t settled_first(int32_t position, size_t from) const;
+  bool settled_holds(size_t first, int32_t position, std::string_view key) const;
+  // The entries of the current index are looked up among the settled ones
+  // PENDING at a time.
+  void check_pending();
+  struct Pending {
+    int32_t position;
+    uint32_t at, size;  // the key in pending_keys_
+    size_t found;       // where the lookup has got to
+  };
+  static constexpr size_t PENDING = 32;
+  std::vector<Pending> pending_;
+  std::string pending_keys_;
 
   std::vector<Record> records_;  // the first settled_ sorted, the others in their order
   size_t settled_ = 0;
