@@ -61,7 +61,8 @@ class FormattedChunks {
   bool next(FormattedChunk& out);
 
  private:
-  size_t window() const { return 2 * formattings_.size(); }  // chunks made ahead
+  // Chunks made ahead: slack for a thread that the machine holds back.
+  size_t window() const { return 4 * formattings_.size(); }
 
   void make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const;
   void work(size_t first);
