@@ -115,18 +115,19 @@ bool EntryReader::media_readable(const Node& start) {
 }
 
 std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses) {
-  const std::string where = "entry at position " + std::to_string(listed.position) + ": ";
+  // The messages' start, made only for an entry that has losses.
+  auto where = [&] { return "entry at position " + std::to_string(listed.position) + ": "; };
   Entry entry;
   try {
     entry = book_.entry(listed.position);
   } catch (const Error& e) {
     ++losses.unreadable;
-    losses.messages.push_back(where + e.what() + " (skipped)");
+    losses.messages.push_back(where() + e.what() + " (skipped)");
     return std::nullopt;
   }
   if (!has_content(entry.nodes)) {
     ++losses.empty;
-    losses.messages.push_back(where + "the entry has no text (skipped)");
+    losses.messages.push_back(where() + "the entry has no text (skipped)");
     return std::nullopt;
   }
   listed.heading = heading_text(entry.nodes);
@@ -141,13 +142,13 @@ std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses)
       listed.missing_media.push_back(node.position);
       bool sound = node.kind == Node::Kind::sound_start;
       ++(sound ? losses.sounds : losses.graphics);
-      losses.messages.push_back(where + (sound ? "the sound at " : "the graphic at ") + std::to_string(node.position) +
+      losses.messages.push_back(where() + (sound ? "the sound at " : "the graphic at ") + std::to_string(node.position) +
                                 " cannot be read (left out)");
     }
   }
   if (codes > 0) {
     ++losses.no_character;
-    losses.messages.push_back(where + std::to_string(codes) + (codes == 1 ? " code is" : " codes are") +
+    losses.messages.push_back(where() + std::to_string(codes) + (codes == 1 ? " code is" : " codes are") +
                               " no character");
   }
   return entry;
@@ -283,6 +284,12 @@ void EntryList::finish() {
 }
 
 ListedEntry EntryList::at(size_t i) const {
+  ListedEntry entry;
+  at(i, entry);
+  return entry;
+}
+
+void EntryList::at(size_t i, ListedEntry& entry) const {
   size_t begin = starts_[i];
   size_t end = i + 1 < starts_.size() ? starts_[i + 1] : records_.size();
   // The keys lie in the order they came, not in book order: the next
@@ -291,19 +298,26 @@ ListedEntry EntryList::at(size_t i) const {
   for (size_t r = std::min(records_.size(), begin + AHEAD); r < std::min(records_.size(), end + AHEAD); ++r) {
     __builtin_prefetch(key_data(records_[r]));
   }
-  ListedEntry entry{position_of(records_[begin]), "", {}};
+  entry.position = position_of(records_[begin]);
+  entry.heading.clear();
+  entry.missing_media.clear();
   // A key met again for the entry is left out. A few keys are compared
   // with each other; the many keys that a damaged index may give one
-  // position go through a set.
+  // position go through a set. The strings of the keys before are reused.
   constexpr size_t FEW = 16;
   std::unordered_set<std::string_view> seen;
+  size_t kept = 0;
   for (size_t r = begin; r < end; ++r) {
     std::string_view k = key(records_[r]);
     bool repeated = end - begin > FEW ? !seen.insert(k).second
-                                      : std::find(entry.keys.begin(), entry.keys.end(), k) != entry.keys.end();
-    if (!repeated) entry.keys.emplace_back(k);
+                                      : std::find(entry.keys.begin(), entry.keys.begin() + static_cast<ptrdiff_t>(kept), k) !=
+                                            entry.keys.begin() + static_cast<ptrdiff_t>(kept);
+    if (repeated) continue;
+    if (kept < entry.keys.size()) entry.keys[kept].assign(k);
+    else entry.keys.emplace_back(k);
+    ++kept;
   }
-  return entry;
+  entry.keys.resize(kept);
 }
 
 std::optional<size_t> EntryList::find(int32_t position) const {

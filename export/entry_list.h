@@ -36,6 +36,8 @@ class EntryList {
   int32_t position(size_t i) const { return position_of(records_[starts_[i]]); }
   // The entry i with its keys; its heading is left to the entry's text.
   ListedEntry at(size_t i) const;
+  // The same into `entry`, whose strings are reused.
+  void at(size_t i, ListedEntry& entry) const;
   // The entry whose text holds `position`: the one starting there, else the
   // nearest one before it; nullopt when none does.
   std::optional<size_t> find(int32_t position) const;

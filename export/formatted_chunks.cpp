@@ -53,8 +53,9 @@ void FormattedChunks::make(EntryFormatting& formatting, size_t chunk, FormattedC
   out.text.clear();
   out.losses.clear();
   out.entries = begins_[chunk + 1] - begins_[chunk];
+  ListedEntry& listed = formatting.listed;
   for (size_t i = begins_[chunk]; i < begins_[chunk + 1]; ++i) {
-    ListedEntry listed = list_.at(i);
+    list_.at(i, listed);
     if (std::optional<Entry> entry = formatting.reader->read(listed, out.losses)) {
       formatting.formatter->format(listed, *entry, out.text);
     }

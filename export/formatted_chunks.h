@@ -33,6 +33,7 @@ struct EntryFormatting {
   Book* book;
   std::unique_ptr<EntryFormatter> formatter;
   std::unique_ptr<EntryReader> reader;
+  ListedEntry listed;  // the entry being made, its strings reused
 };
 
 // How much a chunk holds: at most `entries` entries, and none whose text
