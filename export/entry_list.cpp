@@ -21,6 +21,27 @@ bool has_class(const BookInfo& info, int index_class) {
   return std::any_of(info.indexes.begin(), info.indexes.end(), [&](int id) { return (id & 0xF0) == index_class; });
 }
 
+// Records in arrival order sorted by their positions alone, stably (a
+// radix sort, eleven bits at a time): as std::sort of the records, whose
+// places grow with arrival, would sort them, in a few passes.
+void sort_by_position(std::vector<uint64_t>::iterator begin, std::vector<uint64_t>::iterator end) {
+  constexpr int DIGIT = 11;
+  constexpr size_t VALUES = size_t{1} << DIGIT;
+  std::vector<uint64_t> other(static_cast<size_t>(end - begin));
+  uint64_t* from = &*begin;
+  uint64_t* to = other.data();
+  const size_t n = other.size();
+  for (int shift = 32; shift < 64; shift += DIGIT) {
+    std::vector<size_t> counts(VALUES + 1);
+    for (size_t i = 0; i < n; ++i) ++counts[((from[i] >> shift) & (VALUES - 1)) + 1];
+    if (std::find(counts.begin(), counts.end(), n) != counts.end()) continue;  // all alike: nothing to move
+    for (size_t v = 1; v <= VALUES; ++v) counts[v] += counts[v - 1];
+    for (size_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & (VALUES - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != &*begin) std::copy(from, from + n, begin);
+}
+
 }  // namespace
 
 bool has_word_index(const BookInfo& info) {
@@ -230,7 +251,7 @@ void EntryList::settle() {
   // Book order; an entry's keys in the order the indexes gave them (the
   // places grow with it).
   auto middle = records_.begin() + static_cast<ptrdiff_t>(settled_);
-  std::sort(middle, records_.end());
+  sort_by_position(middle, records_.end());
   std::inplace_merge(records_.begin(), middle, records_.end());
   settled_ = records_.size();
   // About eight records a span: a position is found in a cache line or two.
