@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/guarded_copy.h"
 #include "platform/iso_image.h"
 
 namespace yomido {
@@ -303,12 +303,17 @@ void ReadFile::map_file() {
   int64_t length = static_cast<int64_t>(st.st_size) - window_.offset;
   if (window_.length >= 0) length = std::min(length, window_.length);
   if (length <= 0) return;
-  int64_t page = ::sysconf(_SC_PAGESIZE);
+  auto page = static_cast<int64_t>(page_);
   int64_t from = window_.offset - window_.offset % page;
   size_t bytes = static_cast<size_t>(window_.offset - from + length);
   if (!budget_->may_map(bytes)) return;
   void* base = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(from));
   if (base == MAP_FAILED) return;
+  // A map that cannot be watched is not used: a cut would end the program.
+  if (!guard_.watch(base, bytes)) {
+    ::munmap(base, bytes);
+    return;
+  }
   budget_->map(bytes);
   map_base_ = base;
   map_length_ = bytes;
@@ -317,7 +322,13 @@ void ReadFile::map_file() {
 }
 
 void ReadFile::unmap() {
+  if (block_in_map_) {
+    block_ = nullptr;
+    block_len_ = 0;
+    block_in_map_ = false;
+  }
   if (map_base_) {
+    guard_.stop();
     ::munmap(map_base_, map_length_);
     budget_->unmap(map_length_);
   }
@@ -326,49 +337,50 @@ void ReadFile::unmap() {
   mapped_ = 0;
 }
 
-// Searches copy blocks from all over the book, and their pages stay mapped
-// (the page cache holds them either way, as after a read). Runs of copies
+// Searches take pages from all over the book, and their pages stay mapped
+// (the page cache holds them either way, as after a read). Runs of pages
 // front to back would keep every page of the book they passed: their pages
 // are let go (they stay in the page cache) each time a run has gone on for
 // DROP_AFTER bytes.
-void ReadFile::drop_behind(int64_t start) {
-  Run* run = nullptr;
-  for (Run& r : runs_)
-    if (r.last >= 0 && start >= r.last && start - r.last <= RUN_GAP) run = &r;
-  if (!run) {
-    run = &runs_[0];
-    for (Run& r : runs_)
-      if (r.used < run->used) run = &r;
-    run->from = start;
+void ReadFile::drop_behind(uint64_t start) {
+  Run& run = run_for(start);
+  auto bit = static_cast<uint16_t>(1u << (&run - runs_));
+  if (run.last != NONE) runs_in_[run.last / RUN_GAP % STRETCHES] &= static_cast<uint16_t>(~bit);
+  runs_in_[start / RUN_GAP % STRETCHES] |= bit;
+  bool goes_on = start - run.last <= RUN_GAP;
+  if (!goes_on) run.from = start;
+  run.used = goes_on;
+  run.last = start;
+  if (start - run.from < DROP_AFTER) return;
+  let_go(static_cast<int64_t>(run.from), static_cast<int64_t>(start));
+  run.from = start;
+}
+
+// A run that a page goes on has its last page at most RUN_GAP before: in
+// the page's stretch or the one before it.
+ReadFile::Run& ReadFile::run_for(uint64_t start) {
+  uint64_t stretch = start / RUN_GAP;
+  unsigned near = runs_in_[stretch % STRETCHES] | runs_in_[(stretch - 1) % STRETCHES];
+  for (; near; near &= near - 1) {
+    Run& r = runs_[std::countr_zero(near)];
+    if (start - r.last <= RUN_GAP) return r;
   }
-  run->last = start;
-  run->used = ++copies_;
-  if (start - run->from < DROP_AFTER) return;
-  let_go(run->from, start);
-  run->from = start;
+  for (;;) {
+    Run& r = runs_[run_hand_];
+    run_hand_ = (run_hand_ + 1) % RUNS;
+    if (!r.used) return r;
+    r.used = false;
+  }
 }
 
 void ReadFile::let_go(int64_t from, int64_t to) {
   auto* base = static_cast<const unsigned char*>(map_base_);
-  int64_t page = ::sysconf(_SC_PAGESIZE);
+  auto page = static_cast<int64_t>(page_);
   from += map_ - base;
   to += map_ - base;
   from += (page - from % page) % page;
   to -= to % page;
   if (to > from) ::madvise(const_cast<unsigned char*>(base) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
-}
-
-ssize_t ReadFile::read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed) {
-  if (map_ && needed < mapped_) {
-    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), mapped_ - start));
-    if (copy_from_map(dst, map_ + start, n)) {
-      drop_behind(start);
-      return static_cast<ssize_t>(n);
-    }
-    // The file was cut below its map: from now on it is read as it is.
-    unmap();
-  }
-  return read_at(dst, start, want);
 }
 
 ssize_t ReadFile::read_at(unsigned char* dst, int64_t start, size_t want) {
@@ -386,11 +398,34 @@ size_t ReadFile::readable(int64_t at, size_t n) const {
 }
 
 bool ReadFile::fill(int64_t at) {
+  if (map_ && at < mapped_ && use_map(at)) return true;
+  return use_held(at);
+}
+
+bool ReadFile::use_map(int64_t at) {
+  if (guard_.touch_cut(map_ + at)) {
+    // The file was cut below its map: from now on it is read as it is.
+    unmap();
+    return false;
+  }
+  auto in_page = static_cast<int64_t>(reinterpret_cast<uintptr_t>(map_ + at) & (page_ - 1));
+  int64_t from = std::max<int64_t>(0, at - in_page);
+  int64_t to = std::min<int64_t>(mapped_, at - in_page + static_cast<int64_t>(page_));
+  block_ = map_ + from;
+  block_start_ = from;
+  block_len_ = static_cast<size_t>(to - from);
+  block_in_map_ = true;
+  drop_behind(static_cast<uint64_t>(from));
+  return true;
+}
+
+bool ReadFile::use_held(int64_t at) {
   int64_t start = at - at % static_cast<int64_t>(BLOCK);
   Block& b = slot_for(start);
   b.used = true;
   block_ = b.bytes;
   block_start_ = start;
+  block_in_map_ = false;
   // A block held whole, or far enough, is used as it is; one that the file
   // gave short is asked for again, as a read there would have been.
   if (b.start == start && at < start + static_cast<int64_t>(b.len)) {
@@ -399,7 +434,7 @@ bool ReadFile::fill(int64_t at) {
   }
   size_t want = readable(start, BLOCK);
   ssize_t got = 0;
-  if (want > 0) got = read_block(b.bytes, start, want, at);
+  if (want > 0) got = read_at(b.bytes, start, want);
   b.start = start;
   b.len = got > 0 ? static_cast<size_t>(got) : 0;
   block_len_ = b.len;
@@ -427,6 +462,12 @@ size_t ReadFile::read(unsigned char* dst, size_t n) {
     }
     size_t take = std::min(n - done, static_cast<size_t>(end - pos_));
     std::memcpy(dst + done, block_ + (pos_ - block_start_), take);
+    if (block_in_map_ && guard_.cut()) {
+      // Cut while copied: the copy may hold zeros, and is made again from
+      // what the file now holds.
+      unmap();
+      continue;
+    }
     done += take;
     pos_ += static_cast<int64_t>(take);
   }

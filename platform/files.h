@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include "platform/map_guard.h"
+
 namespace yomido {
 
 // The name on disk that a DOS-style lookup finds for a path: every component
@@ -96,14 +98,17 @@ struct FileWindow {
 // held (a few blocks are kept, so that the pages every search passes
 // through, the index directory and the upper index pages, stay); seek and
 // tell never cost one. A regular file (or a window of one) is mapped
-// read-only as it is when opened, and blocks within the map are copied
-// from it with no system call at all (a file read front to back, as an
-// export reads, lets the pages behind it go, so that they do not stay
-// among the process's resident pages); bytes past the map (the file grew)
-// are read, and a file cut below its map is read from then on, as its
-// bytes are now. In the one-call-per-read mode every read,
-// seek and tell is one system call (the benchmark's point of comparison).
-// Both modes give the same positions and results.
+// read-only as it is when opened, and its bytes within the map are served
+// from the map itself, a page at a time, with no copy and no system call
+// (a file read front to back, as an export reads, lets the pages behind it
+// go, so that they do not stay among the process's resident pages); bytes
+// past the map (the file grew) are read. A file cut below its map is read
+// from then on, as its bytes are now: a cut is seen when a page is taken
+// into use, or when a read copies from one; bytes taken from the page in
+// use at the moment of a cut read as zeros (platform/map_guard.h). In the
+// one-call-per-read mode every read, seek and tell is one system call (the
+// benchmark's point of comparison). Both modes give the same positions and
+// results.
 //
 // On a window, positions count from the window's first byte, the window's
 // end is the file's end, and nothing outside the window is ever read.
@@ -177,11 +182,14 @@ class ReadFile {
     unsigned char bytes[BLOCK];
   };
 
+  // Makes the block that holds `at` the block in use: false when the file
+  // gives nothing there.
   bool fill(int64_t at);
-  // Up to `want` bytes of the window from `start` into dst, from the map
-  // where it holds the byte `needed`, else by a read (the bytes past the
-  // map); the count that came, -1 on error.
-  ssize_t read_block(unsigned char* dst, int64_t start, size_t want, int64_t needed);
+  // The same from the map: the page of the map that holds `at`, when the
+  // file still holds it; otherwise the map is let go and false returned.
+  bool use_map(int64_t at);
+  // The same from a held block, read when it is not held.
+  bool use_held(int64_t at);
   // Up to `want` bytes of the window from `start` by a read: the count, -1
   // on error.
   ssize_t read_at(unsigned char* dst, int64_t start, size_t want);
@@ -189,8 +197,8 @@ class ReadFile {
   // Maps the file when the budget has room for it whole.
   void map_file();
   void unmap();
-  // Lets the mapped pages behind a long forward run of copies go.
-  void drop_behind(int64_t start);
+  // Lets the mapped pages behind a long forward run of pages go.
+  void drop_behind(uint64_t start);
   // Lets the whole pages of the map within [from, to) go (window positions).
   void let_go(int64_t from, int64_t to);
   // The slot that the block at `start` goes into: the one that holds it
@@ -207,6 +215,7 @@ class ReadFile {
   int64_t block_start_ = 0;  // file position of block_[0]
   size_t block_len_ = 0;     // bytes of block_ that hold file data
   const unsigned char* block_ = nullptr;  // the bytes of the block in use
+  bool block_in_map_ = false;             // block_ points into the map
   // The map: map_[0] is the window's first byte, mapped_ bytes of the
   // window are in it; map_base_ and map_length_ are what was mapped (from a
   // page boundary). Null when the file is not mapped.
@@ -214,22 +223,40 @@ class ReadFile {
   int64_t mapped_ = 0;
   void* map_base_ = nullptr;
   size_t map_length_ = 0;
-  // Forward runs of copies from the map (a pass over the entries reads
-  // their texts and their headings, two runs at once): where each began
-  // and the start of its last block. A run goes on while each block starts
-  // at most RUN_GAP bytes past its last; the pages of a run longer than
-  // DROP_AFTER are let go behind it. A copy that goes on no run starts
-  // one in place of the one least recently gone on.
+  size_t page_ = page_size();
+  MapGuard guard_;
+  // Forward runs of pages taken from the map (a pass over the entries reads
+  // their texts and their headings, two runs at once; searches in the
+  // order of the book go on runs of index pages, headings and texts of
+  // their own): where each began and the start of its last page. A run
+  // goes on while each page starts at most RUN_GAP bytes past its last; the
+  // pages of a run longer than DROP_AFTER are let go behind it. A page that
+  // goes on no run starts one in place of the first that the clock hand
+  // finds not gone on since it last passed (a run that never went on is
+  // the first to go: most pages of a search start no run).
+  // The runs are found by the RUN_GAP stretch of the map that their last
+  // page lies in, so that a page looks only at those of its own stretch
+  // and the one before.
   struct Run {
-    int64_t from = -1;
-    int64_t last = -1;
-    uint64_t used = 0;
+    // Unsigned, so that a page goes on a run when start - last <= RUN_GAP;
+    // NONE as the last page of no run is never less than RUN_GAP behind.
+    uint64_t from = 0;
+    uint64_t last = NONE;
+    bool used = false;  // gone on since the clock hand last passed
   };
+  static constexpr uint64_t NONE = uint64_t{1} << 63;
   static constexpr size_t RUNS = 16;
+  static constexpr uint64_t RUN_GAP = uint64_t{64} << 10;
+  static constexpr uint64_t DROP_AFTER = uint64_t{256} << 10;
   Run runs_[RUNS];
-  uint64_t copies_ = 0;
-  static constexpr int64_t RUN_GAP = int64_t{64} << 10;
-  static constexpr int64_t DROP_AFTER = int64_t{256} << 10;
+  size_t run_hand_ = 0;
+  // For each stretch (by its hash) the runs whose last page lies there, a
+  // bit each.
+  static constexpr size_t STRETCHES = 64;
+  uint16_t runs_in_[STRETCHES] = {};
+  static_assert(RUNS <= 16, "a bit for each run");
+  // The run that a page at `start` goes on, else the one to start afresh.
+  Run& run_for(uint64_t start);
   std::vector<std::unique_ptr<Block>> held_;
   size_t hand_ = 0;
   // The budget that held_ counts against: the one given, or own_budget_.

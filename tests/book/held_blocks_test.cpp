@@ -1,8 +1,8 @@
 // The blocks a file keeps: reading around among more blocks than are held
-// gives the file's bytes wherever the reading goes, and a block that the
-// file gave short is asked for again, so that bytes that came later (a read
-// that failed once, then worked) are seen. The files of one budget share
-// its limit.
+// gives the file's bytes wherever the reading goes (mapped or read), and a
+// block that the file gave short is asked for again, so that bytes that
+// came later (a read that failed once, then worked) are seen. The files of
+// one budget share its limit; a mapped file holds no blocks for its map.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,25 +16,34 @@
 namespace yomido::test {
 namespace {
 
+// A budget with no room for maps: its files are read block by block.
+constexpr size_t NO_MAPS = 0;
+
 TEST(HeldBlocks, ReadingAroundManyBlocksGivesTheFilesBytes) {
   TempDir d;
   constexpr size_t blocks = 3 * ReadFile::HELD_BLOCKS;
   std::string bytes;
   for (size_t i = 0; i < blocks * ReadFile::BLOCK; ++i) bytes += static_cast<char>((i * 131 + i / 8191) & 0xFF);
-  ReadFile f(open_exact_fd(d.write("f", bytes)));
-  // A few blocks again and again among ever new ones, the way a search
-  // comes back to the same index pages while its other pages change.
-  unsigned char two[2];
-  for (size_t round = 0; round < 4; ++round) {
-    for (size_t b = 0; b < blocks; ++b) {
-      for (size_t block : {size_t{0}, size_t{5}, b, (b * 7) % blocks}) {
-        size_t at = block * ReadFile::BLOCK + (round * 977 + b * 13) % (ReadFile::BLOCK - 1);
-        ASSERT_EQ(f.seek(static_cast<int64_t>(at), 0), static_cast<int64_t>(at));
-        ASSERT_EQ(f.read(two, 2), 2u);
-        ASSERT_EQ(two[0], static_cast<unsigned char>(bytes[at])) << at;
-        ASSERT_EQ(two[1], static_cast<unsigned char>(bytes[at + 1])) << at;
+  std::string path = d.write("f", bytes);
+  for (size_t map_limit : {BlockBudget::MAP_WHOLE, NO_MAPS}) {
+    BlockBudget budget(map_limit);
+    ReadFile f(open_exact_fd(path), false, &budget);
+    EXPECT_EQ(budget.mapped() > 0, map_limit != NO_MAPS);
+    // A few blocks again and again among ever new ones, the way a search
+    // comes back to the same index pages while its other pages change.
+    unsigned char two[2];
+    for (size_t round = 0; round < 4; ++round) {
+      for (size_t b = 0; b < blocks; ++b) {
+        for (size_t block : {size_t{0}, size_t{5}, b, (b * 7) % blocks}) {
+          size_t at = block * ReadFile::BLOCK + (round * 977 + b * 13) % (ReadFile::BLOCK - 1);
+          ASSERT_EQ(f.seek(static_cast<int64_t>(at), 0), static_cast<int64_t>(at));
+          ASSERT_EQ(f.read(two, 2), 2u);
+          ASSERT_EQ(two[0], static_cast<unsigned char>(bytes[at])) << at;
+          ASSERT_EQ(two[1], static_cast<unsigned char>(bytes[at + 1])) << at;
+        }
       }
     }
+    EXPECT_EQ(budget.held(), map_limit == NO_MAPS ? BlockBudget::LIMIT : 0u);
   }
 }
 
@@ -47,7 +56,8 @@ TEST(HeldBlocks, BlocksInSteadyUseStayHeld) {
   std::string bytes;
   for (size_t i = 0; i < blocks * ReadFile::BLOCK; ++i) bytes += static_cast<char>((i * 7 + i / 2048) & 0xFF);
   std::string path = d.write("f", bytes);
-  ReadFile f(open_exact_fd(path));
+  BlockBudget budget(NO_MAPS);
+  ReadFile f(open_exact_fd(path), false, &budget);
   const size_t steady[] = {0, 1, 2, 77, 300};
   unsigned char c;
   auto read_at = [&](size_t at) {
@@ -84,7 +94,7 @@ TEST(HeldBlocks, FilesOfOneBudgetShareItsLimit) {
   TempDir d;
   constexpr size_t blocks = BlockBudget::LIMIT + 100;
   std::string path = d.write("f", std::string(blocks * ReadFile::BLOCK, 'x'));
-  BlockBudget shared, other;
+  BlockBudget shared(NO_MAPS), other(NO_MAPS);
   auto first = std::make_unique<ReadFile>(open_exact_fd(path), false, &shared);
   touch_blocks(*first, blocks);
   EXPECT_EQ(shared.held(), BlockBudget::LIMIT);
@@ -101,6 +111,12 @@ TEST(HeldBlocks, FilesOfOneBudgetShareItsLimit) {
   touch_blocks(alone, blocks);
   EXPECT_EQ(shared.held(), ReadFile::OWN_BLOCKS);
   EXPECT_EQ(other.held(), BlockBudget::LIMIT);
+  // A mapped file holds none for the bytes of its map.
+  BlockBudget mapping;
+  ReadFile mapped(open_exact_fd(path), false, &mapping);
+  touch_blocks(mapped, blocks);
+  EXPECT_GT(mapping.mapped(), 0u);
+  EXPECT_EQ(mapping.held(), 0u);
 }
 
 TEST(HeldBlocks, AShortBlockIsAskedForAgain) {

@@ -1,14 +1,16 @@
 // Files read through a map: the bytes are the file's, also in a window that
 // starts off a page boundary; a file cut below its map (before a read, or
 // while another thread reads) gives short reads as the file now is, never a
-// bus error; a bus error that is not a copy's still ends the program; the
-// file is mapped whole however large, also when read front to back; the
-// maps of a budget with a limit stay within it, and small files are not
-// mapped.
+// bus error, and bytes taken straight from the map are the file's or, in
+// the page in use when it was cut, zeros; a bus error outside the maps
+// still ends the program; the file is mapped whole however large, also when
+// read front to back; the maps of a budget with a limit stay within it,
+// small files are not mapped, nor a file whose map cannot be watched.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -76,6 +78,29 @@ TEST(MappedFiles, AFileCutBelowItsMapGivesWhatItNowHolds) {
   EXPECT_EQ(byte_at(f, 10), static_cast<unsigned char>(bytes[10]));
 }
 
+// Another thread that cuts a file and writes its bytes back again and
+// again, until it goes.
+class Cutter {
+ public:
+  Cutter(const std::string& path, const std::string& bytes)
+      : thread_([this, path, &bytes] {
+          int fd = ::open(path.c_str(), O_WRONLY);
+          while (!done_) {
+            ASSERT_EQ(::ftruncate(fd, 0), 0);
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+          }
+          ::close(fd);
+        }) {}
+  ~Cutter() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
 // Another thread cuts the file and writes it back again and again while
 // this one reads all over it: every read gives the file's byte or nothing.
 TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
@@ -84,15 +109,7 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
   std::string bytes = pattern(blocks * ReadFile::BLOCK);
   std::string path = d.write("f", bytes);
   ReadFile f(open_exact_fd(path));
-  std::atomic<bool> done = false;
-  std::thread cutter([&] {
-    int fd = ::open(path.c_str(), O_WRONLY);
-    while (!done) {
-      ASSERT_EQ(::ftruncate(fd, 0), 0);
-      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    }
-    ::close(fd);
-  });
+  Cutter cutter(path, bytes);
   size_t given = 0;
   for (size_t i = 0; i < 20000; ++i) {
     size_t at = (i * 7919 * ReadFile::BLOCK + i * 31) % bytes.size();
@@ -102,14 +119,88 @@ TEST(MappedFiles, CutsWhileReadingGiveTheFilesBytesOrNothing) {
       ASSERT_EQ(c, static_cast<unsigned char>(bytes[at])) << at;
     }
   }
-  done = true;
-  cutter.join();
   EXPECT_GT(given, 0u);
 }
 
+// The page in use when the file is cut gives zeros to what takes its bytes
+// straight from the map; the next page taken into use sees the cut, and
+// the file is read from then on.
+TEST(MappedFiles, TakenBytesOfThePageInUseAtACutAreZeros) {
+  TempDir d;
+  std::string bytes = pattern(64 * ReadFile::BLOCK);
+  std::string path = d.write("f", bytes);
+  BlockBudget budget;
+  ReadFile f(open_exact_fd(path), false, &budget);
+  const size_t at = 20 * ReadFile::BLOCK + 5;
+  ASSERT_EQ(byte_at(f, at), static_cast<unsigned char>(bytes[at]));
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  ASSERT_EQ(f.seek(at + 1, 0), static_cast<int64_t>(at + 1));
+  const unsigned char* taken = f.take(1);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(*taken, 0);
+  EXPECT_GT(budget.mapped(), 0u);
+  EXPECT_EQ(byte_at(f, 5), -1);
+  EXPECT_EQ(budget.mapped(), 0u);
+  EXPECT_EQ(byte_at(f, at), -1);
+}
+
+// Another thread cuts the file and writes it back again and again while
+// this one opens it and takes bytes straight from it, over and over: every
+// byte taken is the file's or zero, and every byte read the file's or
+// nothing.
+TEST(MappedFiles, CutsWhileTakingGiveTheFilesBytesOrZeros) {
+  TempDir d;
+  constexpr size_t blocks = 256;
+  std::string bytes = pattern(blocks * ReadFile::BLOCK);
+  std::string path = d.write("f", bytes);
+  Cutter cutter(path, bytes);
+  size_t taken = 0;
+  for (size_t round = 0; round < 200; ++round) {
+    ReadFile f(open_exact_fd(path));
+    for (size_t i = 0; i < 100; ++i) {
+      size_t at = ((round * 100 + i) * 7919 * ReadFile::BLOCK + i * 31) % bytes.size();
+      int c = byte_at(f, at);
+      if (c >= 0) {
+        ASSERT_EQ(c, static_cast<unsigned char>(bytes[at])) << at;
+      }
+      // The bytes after it, as a decoder takes them.
+      int64_t position;
+      const unsigned char* p;
+      for (int k = 0; k < 64 && (p = f.take(1, &position)); ++k, ++taken)
+        ASSERT_TRUE(*p == 0 || *p == static_cast<unsigned char>(bytes[static_cast<size_t>(position)])) << position;
+    }
+  }
+  EXPECT_GT(taken, 0u);
+}
+
+// With every watch of the process taken, a file is read, not mapped.
+TEST(MappedFiles, AFileWhoseMapCannotBeWatchedIsRead) {
+  TempDir d;
+  std::string bytes = pattern(64 * ReadFile::BLOCK);
+  std::string path = d.write("f", bytes);
+  size_t length = MapGuard::MAPS * page_size();
+  void* reserved = ::mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  auto guards = std::make_unique<MapGuard[]>(MapGuard::MAPS);
+  size_t taken = 0;
+  while (taken < MapGuard::MAPS && guards[taken].watch(static_cast<unsigned char*>(reserved) + taken * page_size(), 1))
+    ++taken;
+  BlockBudget budget;
+  {
+    ReadFile f(open_exact_fd(path), false, &budget);
+    EXPECT_EQ(budget.mapped(), 0u);
+    EXPECT_EQ(byte_at(f, 40 * ReadFile::BLOCK + 3), static_cast<unsigned char>(bytes[40 * ReadFile::BLOCK + 3]));
+  }
+  guards[0].stop();
+  ReadFile f(open_exact_fd(path), false, &budget);
+  EXPECT_GT(budget.mapped(), 0u);
+  guards.reset();
+  ::munmap(reserved, length);
+}
+
 // Reads a mapped file (which installs the handler), then touches a page of
-// another map of it that the file no longer holds; returns only if the
-// fault was swallowed.
+// another map of it, not watched, that the file no longer holds; returns
+// only if the fault was swallowed.
 void touch_a_cut_page(const TempDir& d) {
   std::string path = d.write("f", pattern(64 * ReadFile::BLOCK));
   ReadFile f(open_exact_fd(path));
@@ -120,9 +211,10 @@ void touch_a_cut_page(const TempDir& d) {
   (void)page[4096];
 }
 
-// The handler passes on a bus error that no copy caused: the program still
-// ends by it, or through the handler that was there before (a sanitizer's).
-TEST(MappedFilesDeathTest, ABusErrorOutsideACopyStillEndsTheProgram) {
+// The handler passes on a bus error outside the watched maps: the program
+// still ends by it, or through the handler that was there before (a
+// sanitizer's).
+TEST(MappedFilesDeathTest, ABusErrorOutsideTheWatchedMapsStillEndsTheProgram) {
   TempDir d;
 #if defined(__SANITIZE_ADDRESS__)
   auto ended = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
