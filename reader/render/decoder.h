@@ -402,13 +402,20 @@ class TextDecoder {
       if (first_margin_ < 0) first_margin_ = new_margin;
       else if (new_margin <= first_margin_) return item_end(at_);
     }
+    // The next word decides, and is read again after: looked at where the
+    // reader's buffer holds it, else read and given back (with debug lines
+    // on, the seek back shows).
     int32_t before = tell();
-    unsigned next = word();
+    size_t available = 0;
+    const unsigned char* held = flag(DF_DEBUG) ? nullptr : cd_held(r_, &available);
+    const bool in_buffer = held && available >= 2;
+    unsigned next = in_buffer ? held[0] * 256u + held[1] : word();
     if (next != DASH && margin_ > 0 && w == 1 && !flag(DF_NO_ITEM_BREAK) && !flag(DF_THESAURUS)) {
+      if (in_buffer) cd_take(r_, 2);  // the item ends past it, as when it was read
       return item_end(at_);
     }
     set_margin(new_margin);
-    give_back(before);
+    if (!in_buffer) give_back(before);
     sink_.margin(w);
     return Step::Go;
   }

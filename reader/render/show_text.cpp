@@ -14,6 +14,7 @@
 #include "reader/render/decorations.h"
 #include "reader/render/dump.h"
 #include "reader/render/piece.h"
+#include "reader/render/sjis_run.h"
 #include "reader/state.h"
 
 namespace yomido {
@@ -56,7 +57,8 @@ class ConsoleSink {
       : r_(r),
         out_(r.io.output()),
         gather_(!debug_on(r)),
-        plain_output_(gather_ && r.settings.line_width <= 0 && !has_flag(r, DF_COLOR)) {}
+        plain_output_(gather_ && r.settings.line_width <= 0 && !has_flag(r, DF_COLOR)),
+        line_end_(line_end_text(r)) {}
   ~ConsoleSink() { flush(); }
   ConsoleSink(const ConsoleSink&) = delete;
   ConsoleSink& operator=(const ConsoleSink&) = delete;
@@ -70,15 +72,7 @@ class ConsoleSink {
   // round. Returns how many.
   size_t characters(const unsigned char* p, size_t most) {
     most = std::min({most, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
-    size_t count = 0;
-    char* to = gathered_ + gathered_size_;
-    for (; count < most; ++count, p += 2, to += 2) {
-      auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
-      if (!is_jis_character(code)) break;
-      uint16_t sjis = jis_character_to_sjis(code);
-      to[0] = static_cast<char>(sjis >> 8);
-      to[1] = static_cast<char>(sjis & 0xFF);
-    }
+    size_t count = sjis_run(p, most, gathered_ + gathered_size_);
     gathered_size_ += 2 * count;
     column_ = static_cast<uint16_t>(column_ + 2 * count);
     return count;
@@ -95,10 +89,12 @@ class ConsoleSink {
     other_code(code);
   }
   void other_code(uint16_t code) {
-    std::string text;
-    gaiji_text(r_, code, text);
+    code_text_.clear();
+    gaiji_text(r_, code, code_text_);
+    if (code_text_.size() <= Piece::CAPACITY) return output(code_text_);
+    // Cut as a piece cuts it.
     piece_.clear();
-    piece_.append(text);
+    piece_.append(code_text_);
     output(piece_.text());
   }
   void english_text(std::string_view text) { output(text); }
@@ -123,7 +119,7 @@ class ConsoleSink {
   }
   void line_end() {
     column_ = 0;
-    emit(line_end_text(r_));
+    emit(line_end_);
   }
   // The one-line stop of the conditional layout.
   void line_stop() {
@@ -271,10 +267,10 @@ class ConsoleSink {
 
   void emit(std::string_view text) {
     if (!gather_) return out_.write(text);
-    if (text.size() == 2 && gathered_size_ + 2 <= sizeof gathered_) {  // a character
+    if ((text.size() == 1 || text.size() == 2) && gathered_size_ + 2 <= sizeof gathered_) {  // a character, a line end
       gathered_[gathered_size_] = text[0];
-      gathered_[gathered_size_ + 1] = text[1];
-      gathered_size_ += 2;
+      if (text.size() == 2) gathered_[gathered_size_ + 1] = text[1];
+      gathered_size_ += text.size();
       return;
     }
     if (text.size() > sizeof gathered_ - gathered_size_) {
@@ -316,10 +312,12 @@ class ConsoleSink {
   uint16_t column_ = 0;
   int16_t margin_ = 0;  // the margin in force, as the decoder set it
   Piece piece_;
+  std::string code_text_;  // the text of a code that other_code writes
   bool gather_;
   // Text is gathered, with no line width and no colour: a piece goes out
   // as it is once the margin is reached.
   bool plain_output_;
+  std::string_view line_end_;
   char gathered_[4096];
   size_t gathered_size_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "reader/search/index_walk.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -48,6 +50,55 @@ bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !h
   return diff == 0 ? -1 : 2 * diff;
 }
 
+// The first eight bytes of a key as one big-endian number, to decide most
+// comparisons of a pass at once: compare_key's result, but where those
+// bytes differ, 2 or -2 for the key sorting after or before the entry. A
+// key that holds a NUL byte is compared byte by byte (compare_key stops at
+// an entry's NUL).
+class KeyWord {
+ public:
+  explicit KeyWord(const std::string& key) : key_(key), usable_(key.find('\0') == std::string::npos) {
+    unsigned char first[8] = {};
+    std::memcpy(first, key.data(), std::min(key.size(), sizeof first));
+    word_ = load_big_endian(first);
+  }
+
+  // The comparison with an entry of `size` bytes, `readable` bytes of the
+  // buffer from the entry on.
+  [[gnu::always_inline]] int compare(const unsigned char* entry, size_t size, size_t readable) const {
+    if (readable < 8) return compare_key(key_, entry, size);
+    return compare_masked(entry, size, mask(size));
+  }
+  // The same with eight bytes readable and mask(size) given.
+  [[gnu::always_inline]] int compare_masked(const unsigned char* entry, size_t size, uint64_t mask) const {
+    if (usable_) {
+      uint64_t entry_word = load_big_endian(entry) & mask;
+      uint64_t key_word = word_ & mask;
+      // The first byte that differs decides, as in compare_key.
+      if (key_word != entry_word) return key_word > entry_word ? 2 : -2;
+    }
+    return compare_key(key_, entry, size);
+  }
+  // The bytes that compare_key compares with an entry of `size` bytes
+  // (eight at most), as a mask of the words.
+  uint64_t mask(size_t size) const {
+    unsigned bits = 4 * static_cast<unsigned>(std::min({key_.size(), size, size_t{8}}));
+    return ~(~uint64_t{0} >> bits >> bits);
+  }
+
+ private:
+  static uint64_t load_big_endian(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+
+  const std::string& key_;
+  bool usable_;
+  uint64_t word_ = 0;
+};
+
 // The entries that a walk only compares and passes are compared where the
 // reader's buffer holds them, when nothing else has a say: no debug line,
 // no katakana to fold. The bytes held from the position on; null otherwise.
@@ -94,7 +145,7 @@ int stop_on_entry(Reader& r, int32_t page, int32_t position, int type) {
 // damaged index: reported like a page the walk cannot handle.
 int descend(Reader& r, int32_t child) {
   SearchState& s = r.search;
-  if (s.walk_depth >= MAX_WALK_DEPTH || !s.walk_visited.insert(child).second) {
+  if (s.walk_depth >= MAX_WALK_DEPTH || !s.walk_visited.insert(child)) {
     seek_page(r, child);
     return stop_at_page(r, cdbyte(r), child);
   }
@@ -170,9 +221,10 @@ int32_t reference_at(const unsigned char* p) {
 }
 
 // The leading entries of a grouped page where the reader's buffer holds
-// them, passed for as long as `pass(type, key, length)` says so (`key` the
-// entry's key bytes, a plain entry's or a member's two references after
-// them): group heads, plain entries and members. How many were passed.
+// them, passed for as long as `pass(type, key, length, readable)` says so
+// (`key` the entry's key bytes, a plain entry's or a member's two
+// references after them, `readable` bytes held from `key` on): group
+// heads, plain entries and members. How many were passed.
 template <class Pass>
 unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
   size_t available;
@@ -188,7 +240,8 @@ unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
     // A head: type, length, member count, key; an entry: type, length, key,
     // text and heading references.
     size_t size = head ? 4 + length : 2 + length + 2 * REFERENCE_SIZE;
-    if (available < size || !pass(type, head ? p + 4 : p + 2, length)) break;
+    size_t key_at = head ? 4 : 2;
+    if (available < size || !pass(type, p + key_at, length, available - key_at)) break;
     p += size;
     available -= size;
   }
@@ -203,17 +256,18 @@ unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
 unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
   SearchState& s = r.search;
   if (conditional(r) || !s.hit_list.empty()) return 0;
-  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* key, size_t length) {
+  KeyWord normal(*s.normal_key), typed(*s.search_key);
+  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* key, size_t length, size_t readable) {
     if (type == entry::GROUP_HEAD) {
-      int cmp = compare_key(*s.normal_key, key, length);
+      int cmp = normal.compare(key, length, readable);
       if (cmp < 0 && thesaurus(r)) return false;
       group_cmp = cmp;
       if (cmp >= 0) s.heading_pos = NO_HEADING;
       return true;
     }
     if (type == entry::PLAIN) {
-      if (compare_key(*s.normal_key, key, length) <= 0) return false;
-    } else if (group_cmp <= 0 && compare_key(*s.search_key, key, length) <= 0) {
+      if (normal.compare(key, length, readable) <= 0) return false;
+    } else if (group_cmp <= 0 && typed.compare(key, length, readable) <= 0) {
       return false;
     }
     s.text_pos = reference_at(key + length);
@@ -373,8 +427,16 @@ unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::st
   size_t key_length = size - 4;
   auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
   unsigned n = 0;
-  for (; n < most; ++n, p += size) {
-    if (compare_key(key, p, key_length) <= 1) break;
+  if (size >= 8) {
+    KeyWord word(key);
+    uint64_t mask = word.mask(key_length);
+    for (; n < most; ++n, p += size) {
+      if (word.compare_masked(p, key_length, mask) <= 1) break;
+    }
+  } else {
+    for (; n < most; ++n, p += size) {
+      if (compare_key(key, p, key_length) <= 1) break;
+    }
   }
   cd_skip(r, static_cast<int32_t>(n * size));
   return n;
@@ -385,11 +447,13 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
   const unsigned char* p = entries_in_place(r, &available);
   if (!p) return 0;
   const unsigned char* start = p;
+  KeyWord word(key);
   unsigned n = 0;
   for (; n < left; ++n) {
     size_t length = available > 0 ? p[0] : 0;
+    // The key and the references after it: more than eight bytes.
     size_t size = 1 + length + 2 * REFERENCE_SIZE;
-    if (available < size || compare_key(key, p + 1, length) <= 0) break;
+    if (available < size || word.compare_masked(p + 1, length, word.mask(length)) <= 0) break;
     p += size;
     available -= size;
   }
@@ -399,19 +463,21 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
 
 unsigned pass_range_grouped_entries(Reader& r, unsigned left, const std::string& key, const std::string& typed,
                                     int& group_cmp) {
-  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* entry_key, size_t length) {
+  KeyWord key_word(key), typed_word(typed);
+  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* entry_key, size_t length, size_t readable) {
     if (type == entry::GROUP_HEAD) {
-      int cmp = compare_key(key, entry_key, length);
+      int cmp = key_word.compare(entry_key, length, readable);
       if (past_key_range(cmp)) return false;
       group_cmp = cmp;
       return true;
     }
     if (type == entry::PLAIN) {
-      if (compare_key(key, entry_key, length) <= 0) return false;  // taken, or the range's end
+      if (key_word.compare(entry_key, length, readable) <= 0) return false;  // taken, or the range's end
       group_cmp = 1;
       return true;
     }
-    return !(in_key_range(group_cmp) && in_key_range(compare_key(typed, entry_key, length)));  // a member
+    // A member.
+    return !(in_key_range(group_cmp) && in_key_range(typed_word.compare(entry_key, length, readable)));
   });
 }
 

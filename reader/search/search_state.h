@@ -34,6 +34,32 @@ class SearchResults {
   virtual void member(int32_t text) = 0;
 };
 
+// The pages a walk has entered: the first few in place (a search enters
+// two or three, the root and the pages below it), any more in a set.
+class VisitedPages {
+ public:
+  // Whether the page is new to the walk; it counts as entered from now on.
+  bool insert(int32_t page) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (first_[i] == page) return false;
+    }
+    if (!more_.empty() && more_.count(page) != 0) return false;
+    if (count_ < IN_PLACE) first_[count_++] = page;
+    else more_.insert(page);
+    return true;
+  }
+  void clear() {
+    count_ = 0;
+    if (!more_.empty()) more_.clear();
+  }
+
+ private:
+  static constexpr size_t IN_PLACE = 8;
+  int32_t first_[IN_PLACE];
+  size_t count_ = 0;
+  std::unordered_set<int32_t> more_;
+};
+
 struct SearchState {
   // The modes selected (DF_ENGLISH, DF_THESAURUS) and the layout of the
   // index being walked (DF_CONDITIONAL).
@@ -55,7 +81,7 @@ struct SearchState {
   // Pages entered from upper pages since the walk last started a page of
   // its own, and the depth of that descent: a damaged index must not lead
   // the walk in a circle, to one page twice, or down without end.
-  std::unordered_set<int32_t> walk_visited;
+  VisitedPages walk_visited;
   int walk_depth = 0;
 
   // -T: the argument words of each control code 0x1F00-0x1FFF by its low
