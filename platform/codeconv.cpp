@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <iconv.h>
 
 namespace yomido {
@@ -102,16 +103,23 @@ size_t next_code_point(std::string_view s, size_t i, uint32_t& cp) {
   return 0;
 }
 
+// The reading of the characters to convert: as they are, or each of
+// OTHER_READINGS in its JIS reading as CP932 reads it.
+enum class Reading { as_is, book };
+
+uint32_t in_cp932_reading(uint32_t cp);
+
 // The conversion through the table, which is iconv's character by
 // character; nullopt when a character is not in it (iconv then converts the
 // whole text, and decides what becomes of that character).
-std::optional<std::string> convert_by_table(std::string_view utf8) {
+std::optional<std::string> convert_by_table(std::string_view utf8, Reading reading = Reading::as_is) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp;
     size_t length = next_code_point(utf8, i, cp);
     if (length == 0) return std::nullopt;
+    if (reading == Reading::book) cp = in_cp932_reading(cp);
     uint16_t sjis = cp <= 0xFFFF ? SJIS_OF[cp] : ABSENT;
     if (sjis == ABSENT) return std::nullopt;
     if (sjis > 0xFF) out += static_cast<char>(sjis >> 8);
@@ -122,7 +130,7 @@ std::optional<std::string> convert_by_table(std::string_view utf8) {
 }
 
 // Writes the UTF-8 form of a character of the Basic Multilingual Plane.
-char* write_utf8(char* to, uint16_t cp) {
+constexpr char* write_utf8(char* to, uint16_t cp) {
   if (cp < 0x80) {
     *to++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -162,6 +170,73 @@ constexpr std::array<uint16_t, 0x10000> book_code_points_by_sjis() {
 }
 constexpr std::array<uint16_t, 0x10000> BOOK_CODE_POINT_OF = book_code_points_by_sjis();
 
+constexpr bool is_control(uint16_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+using codeconv_detail::FIRST_TWO_BYTE;
+
+// The UTF-8 of each two-byte code of a book (lead byte 0x80 and above) in
+// one step: its bytes from the low byte up, and their count in the high
+// byte; 0 where BOOK_CODE_POINT_OF has no character.
+constexpr uint32_t packed_utf8(uint16_t cp) {
+  char bytes[3] = {};
+  auto length = static_cast<uint32_t>(write_utf8(bytes, cp) - bytes);
+  return static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 | static_cast<uint8_t>(bytes[2]) << 16 |
+         length << 24;
+}
+
+constexpr std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> book_utf8_by_sjis() {
+  std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> t{};
+  for (uint32_t code = FIRST_TWO_BYTE; code < 0x10000; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp != ABSENT) t[code - FIRST_TWO_BYTE] = packed_utf8(cp);
+  }
+  return t;
+}
+
+// The same for the one-byte codes, control characters left out.
+constexpr std::array<uint32_t, 0x100> book_utf8_by_byte() {
+  std::array<uint32_t, 0x100> t{};
+  for (uint32_t code = 0; code < 0x100; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp != ABSENT && !is_control(cp)) t[code] = packed_utf8(cp);
+  }
+  return t;
+}
+
+constexpr bool is_lead_byte(uint32_t b) { return (b >= 0x81 && b <= 0x9F) || b >= 0xE0; }
+
+}  // namespace
+
+constinit const std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> codeconv_detail::BOOK_UTF8_OF = book_utf8_by_sjis();
+constinit const std::array<uint32_t, 0x100> codeconv_detail::BOOK_BYTE_UTF8_OF = book_utf8_by_byte();
+
+namespace {
+
+// Every two-byte code that is a character begins with a lead byte, and
+// none is a control character: a run of such codes needs neither looked
+// at. A lead byte alone is no character: one-byte codes and two-byte
+// codes cannot be taken for one another.
+static_assert([] {
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    uint16_t cp = BOOK_CODE_POINT_OF[code];
+    if (cp == ABSENT) continue;
+    if (code < 0x100 ? is_lead_byte(code) : !is_lead_byte(code >> 8) || is_control(cp)) return false;
+  }
+  return true;
+}());
+
+// The highest code point of the JIS readings: kana and kanji are above.
+constexpr uint32_t LAST_JIS_READING = std::max_element(std::begin(OTHER_READINGS), std::end(OTHER_READINGS),
+    [](const OtherReading& a, const OtherReading& b) { return a.jis < b.jis; })->jis;
+
+uint32_t in_cp932_reading(uint32_t cp) {
+  if (cp > LAST_JIS_READING) return cp;
+  for (const OtherReading& r : OTHER_READINGS) {
+    if (cp == r.jis) return r.cp932;
+  }
+  return cp;
+}
+
 // Each character of OTHER_READINGS in one reading replaced by its other.
 std::string with_reading(std::string_view utf8, bool to_jis) {
   std::string out;
@@ -195,11 +270,15 @@ void append_unlisted_code(std::string& out, std::string_view code) {
   out += converted && !converted->empty() ? std::string_view(*converted) : REPLACEMENT_CHARACTER;
 }
 
+// Whether control characters become U+FFFD.
+enum class Controls { kept, replaced };
+
 // The conversion through a table of code points (iconv's, or the book's
 // reading), code by code; a code the table lacks goes to
 // append_unlisted_code.
 void append_sjis_by_table(std::string& out, std::string_view sjis,
-                          const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF) {
+                          const std::array<uint16_t, 0x10000>& code_points = CODE_POINT_OF,
+                          Controls controls = Controls::kept) {
   char buffer[768];  // at most three bytes of UTF-8 for each of Shift-JIS
   char* to = buffer;
   for (size_t i = 0; i < sjis.size();) {
@@ -212,7 +291,11 @@ void append_sjis_by_table(std::string& out, std::string_view sjis,
     if (cp == ABSENT) {
       out.append(buffer, to);
       to = buffer;
+      size_t from = out.size();
       append_unlisted_code(out, sjis.substr(i, length));
+      if (controls == Controls::replaced) replace_control_characters(out, from);
+    } else if (controls == Controls::replaced && is_control(cp)) {
+      to = std::copy(REPLACEMENT_CHARACTER.begin(), REPLACEMENT_CHARACTER.end(), to);
     } else {
       to = write_utf8(to, cp);
     }
@@ -228,7 +311,7 @@ void append_sjis_by_table(std::string& out, std::string_view sjis,
 }  // namespace
 
 std::string utf8_to_sjis(std::string_view utf8) {
-  if (std::optional<std::string> converted = convert_by_table(utf8)) return *converted;
+  if (std::optional<std::string> converted = convert_by_table(utf8)) return std::move(*converted);
   return convert(utf8, "CP932", "UTF-8");
 }
 std::string sjis_to_utf8(std::string_view sjis) {
@@ -261,6 +344,24 @@ size_t append_codes_as_utf8(std::string& out, const uint16_t* codes, size_t coun
 
 size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
   return append_codes_as_utf8(out, codes, count, CODE_POINT_OF);
+}
+
+size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
+  constexpr size_t CHUNK = 256;
+  char buffer[3 * CHUNK];
+  size_t done = 0;
+  while (done < count) {
+    char* to = buffer;
+    size_t end = std::min(count, done + CHUNK);
+    for (; done < end; ++done) {
+      uint32_t utf8 = book_code_utf8(codes[done]);
+      if (utf8 == 0) break;
+      to = write_book_code_utf8(to, utf8);
+    }
+    out.append(buffer, to);
+    if (done < end) break;
+  }
+  return done;
 }
 
 void append_sjis_as_utf8(std::string& out, std::string_view sjis) { append_sjis_by_table(out, sjis); }
@@ -297,11 +398,15 @@ void append_book_sjis_as_utf8(std::string& out, std::string_view sjis) {
   append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF);
 }
 
-size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count) {
-  return append_codes_as_utf8(out, codes, count, BOOK_CODE_POINT_OF);
+void append_book_text_as_utf8(std::string& out, std::string_view sjis) {
+  append_sjis_by_table(out, sjis, BOOK_CODE_POINT_OF, Controls::replaced);
 }
 
-std::string utf8_to_book_sjis(std::string_view utf8) { return utf8_to_sjis(with_reading(utf8, false)); }
+
+std::string utf8_to_book_sjis(std::string_view utf8) {
+  if (std::optional<std::string> converted = convert_by_table(utf8, Reading::book)) return std::move(*converted);
+  return convert(with_reading(utf8, false), "CP932", "UTF-8");
+}
 
 ExactConverter::ExactConverter(const std::string& to, const std::string& from)
     : cd_(iconv_open(to.c_str(), from.c_str())) {}

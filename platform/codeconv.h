@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +37,34 @@ size_t append_sjis_codes_as_utf8(std::string& out, const uint16_t* codes, size_t
 std::string book_sjis_to_utf8(std::string_view sjis);
 void append_book_sjis_as_utf8(std::string& out, std::string_view sjis);
 size_t append_book_codes_as_utf8(std::string& out, const uint16_t* codes, size_t count);
+// append_book_sjis_as_utf8 and replace_control_characters in one pass.
+void append_book_text_as_utf8(std::string& out, std::string_view sjis);
+
+namespace codeconv_detail {
+inline constexpr uint16_t FIRST_TWO_BYTE = 0x8000;
+extern const std::array<uint32_t, 0x10000 - FIRST_TWO_BYTE> BOOK_UTF8_OF;
+extern const std::array<uint32_t, 0x100> BOOK_BYTE_UTF8_OF;
+}  // namespace codeconv_detail
+
+// A code as append_book_codes_as_utf8 converts it, for a loop of the
+// caller's own: its UTF-8 bytes from the low byte up and their count in
+// the top byte; 0 for a code that it does not convert.
+inline uint32_t book_code_utf8(uint16_t code) {
+  using namespace codeconv_detail;
+  return code >= FIRST_TWO_BYTE ? BOOK_UTF8_OF[code - FIRST_TWO_BYTE] : 0;
+}
+// The same for a one-byte code that append_book_text_as_utf8 converts to a
+// character other than a control character; 0 for any other (a lead
+// byte alone among them).
+inline uint32_t book_byte_utf8(uint8_t code) { return codeconv_detail::BOOK_BYTE_UTF8_OF[code]; }
+// Writes a code's UTF-8 from book_code_utf8 or book_byte_utf8 (nonzero):
+// three bytes at `to`, of which the code's own count.
+inline char* write_book_code_utf8(char* to, uint32_t utf8) {
+  to[0] = static_cast<char>(utf8);
+  to[1] = static_cast<char>(utf8 >> 8);
+  to[2] = static_cast<char>(utf8 >> 16);
+  return to + (utf8 >> 24);
+}
 std::string utf8_to_book_sjis(std::string_view utf8);
 
 // Converts whole texts from one iconv code to another, all or nothing: a

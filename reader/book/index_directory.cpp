@@ -1,5 +1,7 @@
 #include "reader/book/index_directory.h"
 
+#include <algorithm>
+
 #include "platform/codeconv.h"
 #include "reader/book/format.h"
 #include "reader/book/catalog.h"
@@ -98,6 +100,18 @@ int32_t find_index(Reader& r, int16_t id) {
     cdseek(r, static_cast<int32_t>(static_cast<uint32_t>(back) + 6u), 0);
   }
   return 0;
+}
+
+int32_t PartDirectory::find(Reader& r, int16_t id) {
+  if (id < 0 || id == index::COMPOUND_DEFINITIONS || has_flag(r, DF_HEIBONSHA)) return find_index(r, id);
+  auto known = std::find_if(known_.begin(), known_.end(), [id](const Known& k) { return k.id == id; });
+  if (known != known_.end() && r.book.current_handle >= 0) {
+    if (known->start != 0) set_page_count(r, static_cast<uint32_t>(known->pages));
+    return known->start;
+  }
+  int32_t start = find_index(r, id);
+  if (known == known_.end()) known_.push_back({id, start, start != 0 ? r.book.index_page_count : 0});
+  return start;
 }
 
 std::vector<DirectoryRecord> directory_records(Reader& r) {

@@ -12,6 +12,23 @@ struct Reader;
 // The start page of the part with that ID, 0 when absent; -1 only opens the
 // book or goes back to its position 0.
 int32_t find_index(Reader& r, int16_t id);
+// find_index for a reader that asks for the same parts again and again (a
+// book of the library): each part's start page and page count read from
+// the directory once. An answer already known leaves an open book where
+// it is; compound definitions, which depend on compound_number, and the
+// Heibonsha layout's table of files are asked of the directory each time.
+class PartDirectory {
+ public:
+  int32_t find(Reader& r, int16_t id);
+
+ private:
+  struct Known {
+    int16_t id;
+    int32_t start;  // 0: the book has no such part
+    int32_t pages;
+  };
+  std::vector<Known> known_;
+};
 // A record of the directory: a part's ID, start page and page count.
 struct DirectoryRecord {
   int id;

@@ -36,22 +36,19 @@ constexpr Punctuation HALFWIDTH_PUNCTUATION[] = {
     {0x2122, 0xA4}, {0x2123, 0xA1}, {0x2126, 0xA5}, {0x212B, 0xDE}, {0x212C, 0xDF},
     {0x213C, 0xB0}, {0x213E, 0x2D}, {0x2156, 0xA2}, {0x2157, 0xA3},
 };
+// The row that all of them are in.
+constexpr unsigned PUNCTUATION_ROW = 0x21;
+static_assert([] {
+  for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
+    if (p.code >> 8 != PUNCTUATION_ROW) return false;
+  }
+  return true;
+}());
 
 uint16_t halfwidth_kana(uint16_t code) { return HALFWIDTH_KANA[(code & 0xFF) - 0x21]; }
 
 bool is_kana(uint16_t code) {
   return (code >= 0x2421 && code <= 0x2474) || (code >= 0x2521 && code <= 0x2574);
-}
-
-// The form of a JIS X 0208 code in narrow text.
-uint16_t narrow_form(const Reader& r, uint16_t code, uint16_t sjis) {
-  if (uint8_t ascii = ascii_form(code)) return ascii;
-  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return sjis;
-  if (is_kana(code)) return halfwidth_kana(code);
-  for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
-    if (p.code == code) return p.byte;
-  }
-  return sjis;
 }
 
 // The text that the book's map gives a code: in narrow text its half-width
@@ -70,6 +67,18 @@ bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
 
 }  // namespace
 
+uint16_t narrow_character(const Reader& r, uint16_t code) {
+  if (uint8_t ascii = ascii_form(code)) return ascii;
+  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return jis_to_sjis(code);
+  if (is_kana(code)) return halfwidth_kana(code);
+  if (code >> 8 == PUNCTUATION_ROW) {
+    for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
+      if (p.code == code) return p.byte;
+    }
+  }
+  return jis_to_sjis(code);
+}
+
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
   if (code == 0) return;
   if (!is_jis_character(code)) {
@@ -82,8 +91,7 @@ void gaiji_text(const Reader& r, uint16_t code, std::string& out) {
     }
     return;
   }
-  uint16_t s = jis_to_sjis(code);
-  if (narrow_text(r)) s = narrow_form(r, code, s);
+  uint16_t s = narrow_text(r) ? narrow_character(r, code) : jis_to_sjis(code);
   if (s >> 8) out += static_cast<char>(s >> 8);
   out += static_cast<char>(s & 0xFF);
 }

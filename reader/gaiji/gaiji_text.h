@@ -21,6 +21,11 @@ inline bool narrow_text(const Reader& r) {
   return (r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP);
 }
 
+// The Shift-JIS that gaiji_text writes for a JIS X 0208 code in narrow
+// text: a code of one or two bytes, or two one-byte codes (a half-width kana
+// and its voicing mark), high byte first.
+uint16_t narrow_character(const Reader& r, uint16_t code);
+
 // The common case of gaiji_text, for the renderer: the Shift-JIS form of a
 // JIS X 0208 code that gaiji_text writes as that character itself, two
 // bytes, high byte first; 0 for every other code (which gaiji_text then

@@ -45,6 +45,10 @@ const char* layout_name(Layout layout) {
 // A book open for reading: the reader's state, with the library's error
 // handler, and the book's part of the catalog.
 struct OpenBook {
+  // The nodes of a heading line and of an entry, most of the time.
+  static constexpr size_t HEADING_NODES = 4;
+  static constexpr size_t ENTRY_NODES = 32;
+
   Reader r;
   LibraryErrors errors;
   BookInfo info;
@@ -78,23 +82,28 @@ struct OpenBook {
   void open_book() {
     find_index(r, -1);
   }
+  // Opens the book when it is not open, for a reading that seeks first.
+  void ensure_open() {
+    if (r.book.current_handle < 0) open_book();
+  }
 
   std::vector<Node> read(int32_t position, int lines, Entry* entry) {
-    open_book();
+    ensure_open();
     cdseek(r, position, 0);
     return read_here(lines, entry);
   }
   // A heading line from the book's position, without its line end; the
   // position moves on to the next line, as the console's listing moves.
   std::vector<Node> heading_here() {
-    std::vector<Node> nodes = read_here(1);
+    std::vector<Node> nodes = read_here(1, nullptr, HEADING_NODES);
     while (!nodes.empty() && nodes.back().kind == Node::Kind::line_break) nodes.pop_back();
     return nodes;
   }
 
   // The same from the book's position.
-  std::vector<Node> read_here(int lines, Entry* entry = nullptr) {
-    StructuredSink sink(r);
+  // `room`: room for so many nodes made at once.
+  std::vector<Node> read_here(int lines, Entry* entry = nullptr, size_t room = ENTRY_NODES) {
+    StructuredSink sink(r, room);
     decode_text(r, sink, lines);
     int32_t item_end = sink.item_end_position().value_or(cdtell(r));
     std::vector<Node> nodes = sink.take_nodes();
@@ -139,6 +148,12 @@ struct OpenBook {
     return *end;
   }
   std::optional<int32_t> end;
+  // The parts of the book's directory asked for so far.
+  PartDirectory parts;
+  // The entries of a search's page of hits: the room of a usual page kept
+  // for the next search.
+  std::vector<RangeEntry> found;
+  static constexpr size_t KEPT_FOUND = 256;
   // The text positions the word indexes name, sorted, each once: read on
   // the first step back.
   std::optional<std::vector<int32_t>> indexed_positions;
@@ -283,6 +298,29 @@ std::string key_text(const std::string& stored, bool reversed) {
   return jis_text(raised_capitals(turned));
 }
 
+// The text positions met so far, each once: a few looked through where
+// they lie, more in a hash set.
+class SeenPositions {
+ public:
+  // Whether the position is new.
+  bool insert(int32_t position) {
+    if (!many_.empty()) return many_.insert(position).second;
+    if (std::find(few_, few_ + count_, position) != few_ + count_) return false;
+    if (count_ < FEW) {
+      few_[count_++] = position;
+      return true;
+    }
+    many_.insert(few_, few_ + count_);
+    return many_.insert(position).second;
+  }
+
+ private:
+  static constexpr size_t FEW = 16;
+  int32_t few_[FEW];
+  size_t count_ = 0;
+  std::unordered_set<int32_t> many_;
+};
+
 // One search of a keyword (Shift-JIS) in the word index the console would
 // choose, its hits after options.offset into result; whether any entry
 // matched at all.
@@ -292,22 +330,23 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
   SearchScope scope(r);
   r.settings.index_id = options.mode == SearchMode::suffix ? -2 : -1;
   r.settings.compound_number = 0;
-  s.open_book();
+  s.ensure_open();
   s.inside(0);  // the book's end is known before the walk
-  int32_t start = prepare_search(r, keyword);
+  int32_t start = prepare_search(r, keyword, &s.parts);
   if (start == 0) return false;
   int32_t pages = r.book.index_page_count;
-  std::vector<RangeEntry> found;
+  std::vector<RangeEntry>& found = s.found;
+  found.clear();
   bool matched = false;
   // An entry that several keys reach (book, books) is a hit once.
-  std::unordered_set<int32_t> seen;
+  SeenPositions seen;
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;
     matched = true;
     // A damaged index may point outside the book: no hit there.
     if (!s.inside(e.text) || !s.inside(e.heading)) return true;
-    if (!seen.insert(e.text).second) return true;
+    if (!seen.insert(e.text)) return true;
     if (skipped < options.offset) {
       ++skipped;
       return true;
@@ -319,11 +358,11 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
     found.push_back(e);
     return true;
   });
+  result.hits.reserve(result.hits.size() + found.size());
   for (const RangeEntry& e : found) {
     Hit hit;
     hit.position = e.text;
     hit.heading_position = e.heading;
-    s.open_book();
     std::string stored(static_cast<size_t>(std::max(e.key_length, 0)), '\0');
     cdseek(r, e.key_position, 0);
     cdbytes(r, reinterpret_cast<unsigned char*>(stored.data()), stored.size());
@@ -332,6 +371,7 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
     hit.heading = s.heading_here();
     result.hits.push_back(std::move(hit));
   }
+  if (found.capacity() > OpenBook::KEPT_FOUND) found = {};
   return matched;
 }
 
@@ -396,7 +436,7 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
 }
 
 Entry Book::entry(int32_t position) {
-  state().open_book();
+  state().ensure_open();
   // A book spread over the files of a table ends where its reads fail.
   if (!state().inside(position)) {
     throw_error(ErrorCode::outside_book, "position " + std::to_string(position) + " is outside the book");

@@ -1,5 +1,7 @@
 #include "reader/library/structured_sink.h"
 
+#include <algorithm>
+
 #include "platform/codeconv.h"
 #include "reader/book/jis.h"
 #include "reader/gaiji/gaiji_table.h"
@@ -52,40 +54,45 @@ std::vector<Node> StructuredSink::take_nodes() {
   return std::move(nodes_);
 }
 
-size_t StructuredSink::characters(const unsigned char* p, size_t most) {
-  // After a code the conversion table lacks, the text goes on in Shift-JIS
-  // and is converted as one piece, as iconv converts it.
-  if (!sjis_.empty()) return characters_as_sjis(p, most);
-  constexpr size_t CHUNK = 256;
-  uint16_t codes[CHUNK];
-  size_t done = 0;
-  while (done < most) {
-    size_t n = 0;
-    for (; n < CHUNK && done + n < most; ++n) {
-      auto code = static_cast<uint16_t>(p[2 * (done + n)] << 8 | p[2 * (done + n) + 1]);
-      if (!is_jis_character(code)) break;
-      codes[n] = jis_character_to_sjis(code);
-    }
-    if (n == 0) break;
-    std::string& text = text_node();
-    size_t converted = append_book_codes_as_utf8(text, codes, n);
-    if (text.empty()) nodes_.pop_back();
-    done += converted;
-    if (converted < CHUNK) break;
+char* StructuredSink::write_narrow(uint16_t code, char* to) {
+  uint16_t sjis = narrow_character(r_, code);
+  if (sjis <= 0xFF) {
+    uint32_t utf8 = book_byte_utf8(static_cast<uint8_t>(sjis));
+    return utf8 ? write_book_code_utf8(to, utf8) : nullptr;
   }
-  return done;
+  if (uint32_t utf8 = book_code_utf8(sjis)) return write_book_code_utf8(to, utf8);
+  // Else two one-byte codes (a lead byte alone has no character).
+  uint32_t first = book_byte_utf8(static_cast<uint8_t>(sjis >> 8));
+  uint32_t second = book_byte_utf8(static_cast<uint8_t>(sjis & 0xFF));
+  if (!first || !second) return nullptr;
+  return write_book_code_utf8(write_book_code_utf8(to, first), second);
 }
 
-size_t StructuredSink::characters_as_sjis(const unsigned char* p, size_t most) {
-  size_t count = 0;
-  for (; count < most; ++count, p += 2) {
-    auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
-    if (!is_jis_character(code)) break;
-    uint16_t sjis = jis_character_to_sjis(code);
-    sjis_ += static_cast<char>(sjis >> 8);
-    sjis_ += static_cast<char>(sjis & 0xFF);
+size_t StructuredSink::characters(const unsigned char* p, size_t most) {
+  constexpr size_t CHUNK = 128;
+  char utf8[6 * CHUNK];
+  const bool narrow = narrow_text(r_);
+  size_t done = 0;
+  while (done < most) {
+    char* to = utf8;
+    size_t end = std::min(most, done + CHUNK);
+    for (; done < end; ++done, p += 2) {
+      auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
+      if (!is_jis_character(code)) break;
+      if (narrow) {
+        char* written = write_narrow(code, to);
+        if (!written) break;
+        to = written;
+        continue;
+      }
+      uint32_t converted = book_code_utf8(jis_character_to_sjis(code));
+      if (converted == 0) break;
+      to = write_book_code_utf8(to, converted);
+    }
+    if (to != utf8) text_node().append(utf8, to);
+    if (done < end) break;
   }
-  return count;
+  return done;
 }
 
 std::string& StructuredSink::text_node() {
@@ -94,16 +101,11 @@ std::string& StructuredSink::text_node() {
   return nodes_.back().text;
 }
 
-bool StructuredSink::takes_runs() const { return !narrow_text(r_); }
-
 void StructuredSink::character(uint16_t code) {
-  if (narrow_text(r_)) {
-    gaiji_text(r_, code, sjis_);
-    return;
-  }
-  uint16_t sjis = jis_to_sjis(code);
-  if (sjis >> 8) sjis_ += static_cast<char>(sjis >> 8);
-  sjis_ += static_cast<char>(sjis & 0xFF);
+  // The first character after a code, most often: converted as a run of one.
+  const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF)};
+  if (sjis_.empty() && is_jis_character(code) && characters(bytes, 1) == 1) return;
+  gaiji_text(r_, code, sjis_);
 }
 
 void StructuredSink::other_code(uint16_t code) {
@@ -119,16 +121,17 @@ void StructuredSink::character_or_gaiji(uint16_t code) {
 }
 
 void StructuredSink::gaiji(uint16_t code, bool full_width) {
-  Node node{.kind = Node::Kind::gaiji, .code = code, .full_width = full_width};
+  Node& node = push(Node::Kind::gaiji);
+  node.code = code;
+  node.full_width = full_width;
   if (auto replacement = gaiji_lookup(r_, code)) {
-    node.text = book_sjis_to_utf8(*replacement);
+    append_book_text_as_utf8(node.text, *replacement);
     node.mapped = true;
   } else if (const GaijiMapEntry* entry = mapped(full_width, code)) {
     node.text = entry->text.empty() ? entry->replacement : entry->text;
+    replace_control_characters(node.text);
     node.mapped = true;
   }
-  replace_control_characters(node.text);
-  push(std::move(node));
 }
 
 const GaijiMapEntry* StructuredSink::mapped(bool full_width, uint16_t code) const {
@@ -169,7 +172,7 @@ void StructuredSink::modification(std::optional<uint16_t> operand) {
 void StructuredSink::indent(int16_t margin, int32_t at) {
   flush_text();
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::indent) margins_at_ = at;
-  push({.kind = Node::Kind::indent, .level = margin});
+  push(Node::Kind::indent).level = margin;
 }
 
 void StructuredSink::sound(uint16_t first, uint16_t second, int32_t position) {
@@ -199,15 +202,15 @@ void StructuredSink::flush_text() {
   if (sjis_.empty()) return;
   if (nodes_.empty() || nodes_.back().kind != Node::Kind::text) nodes_.push_back({.kind = Node::Kind::text});
   std::string& text = nodes_.back().text;
-  size_t from = text.size();
-  append_book_sjis_as_utf8(text, sjis_);
-  replace_control_characters(text, from);
+  append_book_text_as_utf8(text, sjis_);
   sjis_.clear();
 }
 
-void StructuredSink::push(Node node) {
+Node& StructuredSink::push(Node::Kind kind) {
   flush_text();
-  nodes_.push_back(std::move(node));
+  Node& node = nodes_.emplace_back();
+  node.kind = kind;
+  return node;
 }
 
 void StructuredSink::add_text(std::string_view utf8) {
@@ -220,19 +223,21 @@ void StructuredSink::add_text(std::string_view utf8) {
 }
 
 void StructuredSink::open(Node::Kind kind) {
-  push({.kind = kind});
+  push(kind);
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
 void StructuredSink::open_attribute(Node::Attribute attribute) {
-  push({.kind = Node::Kind::attribute_start, .attribute = attribute});
+  push(Node::Kind::attribute_start).attribute = attribute;
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1), .is_attribute = true, .attribute = attribute});
 }
 
 void StructuredSink::open_ignored() { open_.push_back({}); }
 
 void StructuredSink::open_figure(int32_t width, int32_t height) {
-  push({.kind = Node::Kind::figure, .width = width, .height = height});
+  Node& figure = push(Node::Kind::figure);
+  figure.width = width;
+  figure.height = height;
   open_.push_back({.start = static_cast<long>(nodes_.size() - 1)});
 }
 
@@ -244,9 +249,11 @@ void StructuredSink::write_end(const OpenSpan& span, std::optional<int32_t> posi
     if (position) opened.position = *position;
     return;
   }
-  Node end{.kind = end_of(opened.kind), .attribute = opened.attribute};
+  Node::Kind kind = end_of(opened.kind);
+  Node::Attribute attribute = opened.attribute;
+  Node& end = push(kind);  // `opened` may move
+  end.attribute = attribute;
   if (position) end.position = *position;
-  push(std::move(end));
 }
 
 void StructuredSink::end_from(size_t from) {

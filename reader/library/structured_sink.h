@@ -29,7 +29,8 @@ struct OpenSpan {
 
 class StructuredSink {
  public:
-  explicit StructuredSink(const Reader& r) : r_(r) { nodes_.reserve(32); }
+  // `nodes`: room for so many nodes made at once.
+  explicit StructuredSink(const Reader& r, size_t nodes = 32) : r_(r) { nodes_.reserve(nodes); }
 
   // The nodes gathered, with the open spans closed; the item's end.
   std::vector<Node> take_nodes();
@@ -38,9 +39,9 @@ class StructuredSink {
   // next item's start when it begins with them.
   std::optional<int32_t> dropped_margins_position() const { return dropped_margins_; }
 
-  // Small text is written in the characters' narrow forms, as the console
-  // writes it: character by character.
-  bool takes_runs() const;
+  // Runs of characters, in narrow text in their narrow forms; a code that
+  // the quick conversion lacks ends a run, and goes to character().
+  bool takes_runs() const { return true; }
   bool at_margin(int16_t) const { return true; }
   size_t characters(const unsigned char* p, size_t most);
   void before_read() {}
@@ -52,7 +53,7 @@ class StructuredSink {
 
   void end_of_data() {}
   void item_end(int32_t position) { item_end_ = position; }
-  void line_end() { push({.kind = Node::Kind::line_break}); }
+  void line_end() { push(Node::Kind::line_break); }
   void line_stop() {}
 
   void text_start() {}
@@ -101,11 +102,11 @@ class StructuredSink {
   void sound_end() { close(std::nullopt); }
 
  private:
-  size_t characters_as_sjis(const unsigned char* p, size_t most);
   // The text node at the end, made when the last node is no text.
   std::string& text_node();
   void flush_text();
-  void push(Node node);
+  // A node of that kind added at the end, after the text pending.
+  Node& push(Node::Kind kind);
   void add_text(std::string_view utf8);
   void gaiji(uint16_t code, bool full_width);
   const GaijiMapEntry* mapped(bool full_width, uint16_t code) const;
@@ -129,6 +130,10 @@ class StructuredSink {
   // them that have not ended again.
   void end_from(size_t from);
   void write_end(const OpenSpan& span, std::optional<int32_t> position);
+
+  // The UTF-8 of a character in narrow text, written at `to` (room for six
+  // bytes); null where the quick tables lack a code of it.
+  char* write_narrow(uint16_t code, char* to);
 
   const Reader& r_;
   std::vector<Node> nodes_;

@@ -12,16 +12,20 @@ namespace yomido {
 namespace {
 
 // The leaf or grouped page where the range begins: the descent through
-// upper pages to the first child whose keys may hold it. 0 when the key
-// sorts after every entry, or the index is damaged (a page twice, too deep).
-int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
+// upper pages to the first child whose keys may hold it; its kind goes to
+// leaf_kind, and the book is left just after it. 0 when the key sorts
+// after every entry, or the index is damaged (a page twice, too deep).
+int32_t first_leaf(Reader& r, int32_t page, const std::string& key, PageKind& leaf_kind) {
   int32_t visited[MAX_WALK_DEPTH + 1];
   for (int depth = 0; depth <= MAX_WALK_DEPTH; ++depth) {
     if (std::find(visited, visited + depth, page) != visited + depth) return 0;
     visited[depth] = page;
     seek_page(r, page);
     PageKind kind = page_kind(cdbyte(r));
-    if (kind == PageKind::leaf || kind == PageKind::grouped) return page;
+    if (kind == PageKind::leaf || kind == PageKind::grouped) {
+      leaf_kind = kind;
+      return page;
+    }
     if (kind != PageKind::upper) return 0;
     int key_length = cdbyte(r);
     unsigned count = cdword(r);
@@ -40,7 +44,7 @@ int32_t first_leaf(Reader& r, int32_t page, const std::string& key) {
 }
 
 // One leaf or grouped page: false when the range has ended.
-bool walk_page(Reader& r, PageKind kind, int& group_cmp, const std::function<bool(const RangeEntry&)>& take) {
+bool walk_page(Reader& r, PageKind kind, int& group_cmp, RangeTake take) {
   const std::string& normal = *r.search.normal_key;
   const std::string& typed = *r.search.search_key;
   cdbyte(r);
@@ -108,17 +112,16 @@ bool page_entries(Reader& r, int32_t page, const std::function<void(const Stored
   return true;
 }
 
-void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
-                    const std::function<bool(const RangeEntry&)>& take) {
-  int32_t page = first_leaf(r, start_page, *r.search.normal_key);
+void walk_key_range(Reader& r, int32_t start_page, int32_t page_count, RangeTake take) {
+  PageKind kind;
+  int32_t page = first_leaf(r, start_page, *r.search.normal_key, kind);
   if (page == 0) return;
   int32_t end = start_page + std::max(page_count, 1);
   int group_cmp = 1;
-  for (; page < end; ++page) {
+  while (page < end && walk_page(r, kind, group_cmp, take) && ++page < end) {
     seek_page(r, page);
-    PageKind kind = page_kind(cdbyte(r));
+    kind = page_kind(cdbyte(r));
     if (kind != PageKind::leaf && kind != PageKind::grouped) return;
-    if (!walk_page(r, kind, group_cmp, take)) return;
   }
 }
 

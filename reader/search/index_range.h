@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace yomido {
 
@@ -20,12 +22,29 @@ struct RangeEntry {
   int key_length;        // its bytes
 };
 
+// What walk_key_range hands the entries to: any callable, borrowed for
+// the walk (neither copied nor allocated), called through one pointer.
+class RangeTake {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, RangeTake>)
+  RangeTake(F&& f)  // NOLINT: converts from any callable, as std::function does
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* object, const RangeEntry& e) -> bool {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(e);
+        }) {}
+  bool operator()(const RangeEntry& e) const { return call_(object_, e); }
+
+ private:
+  void* object_;
+  bool (*call_)(void*, const RangeEntry&);
+};
+
 // From the index at start_page, of page_count pages, with the keys that
 // prepare_search made: each entry whose key begins with the search key, in
 // index order, until `take` returns false. Grouped pages give the members
 // of matching groups. A damaged index ends in the reader's errors.
-void walk_key_range(Reader& r, int32_t start_page, int32_t page_count,
-                    const std::function<bool(const RangeEntry&)>& take);
+void walk_key_range(Reader& r, int32_t start_page, int32_t page_count, RangeTake take);
 
 // The entries of one page of an index, in order: its key's bytes as stored,
 // text and heading positions (group heads, which point at no entry, are

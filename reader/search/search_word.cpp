@@ -29,8 +29,9 @@ KeyKind key_kind(const std::string& key) {
   return kana ? KeyKind::kana : latin ? KeyKind::latin : KeyKind::other;
 }
 
-int32_t find_start(Reader& r) {
-  return find_index(r, r.settings.compound_number > 0 ? index::COMPOUND_DEFINITIONS : r.settings.index_id);
+int32_t find_start(Reader& r, PartDirectory* parts) {
+  int16_t id = r.settings.compound_number > 0 ? index::COMPOUND_DEFINITIONS : r.settings.index_id;
+  return parts ? parts->find(r, id) : find_index(r, id);
 }
 
 void trace_keys(Reader& r, const std::string& word) {
@@ -55,7 +56,7 @@ SearchScope::~SearchScope() {
   set_flag(r_, DF_CONDITIONAL, false);
 }
 
-int32_t prepare_search(Reader& r, const std::string& word) {
+int32_t prepare_search(Reader& r, const std::string& word, PartDirectory* parts) {
   Settings& s = r.settings;
   bool automatic = s.index_id < 0;
   if (automatic) s.index_id = s.index_id == AUTO_PREFIX ? index::PREFIX : index::SUFFIX;
@@ -70,10 +71,10 @@ int32_t prepare_search(Reader& r, const std::string& word) {
     else if (kind == KeyKind::latin) ++s.index_id;
   }
 
-  int32_t start = find_start(r);
+  int32_t start = find_start(r, parts);
   if (start == 0) {
     s.index_id = static_cast<int16_t>((s.index_id & 0xF0) | 1);
-    start = find_start(r);
+    start = find_start(r, parts);
     if (start == 0) {
       report_error(r, ERR_NO_INDEX);
       return 0;

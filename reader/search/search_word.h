@@ -7,6 +7,7 @@
 namespace yomido {
 
 struct Reader;
+class PartDirectory;
 
 // index_id, compound_number and the conditional layout hold for one search
 // only, however it ends: an error must not leave a later search in another
@@ -28,8 +29,9 @@ class SearchScope {
 // word (search_key, normal_key), the conditional layout set. Returns the
 // index's start page; 0 when there is nothing to search (an empty key, or
 // an error reported and ignored). index_id and DF_CONDITIONAL are left as
-// the search needs them: the caller restores them.
-int32_t prepare_search(Reader& r, const std::string& word);
+// the search needs them: the caller restores them. `parts`, when given,
+// answers the directory's look-ups.
+int32_t prepare_search(Reader& r, const std::string& word, PartDirectory* parts = nullptr);
 
 void search_word(Reader& r, const std::string& word);
 

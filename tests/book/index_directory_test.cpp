@@ -101,16 +101,27 @@ TEST_F(FindIndex, FindIndexAcrossCompoundParts) {
       {0xFF, 5, 0, -1, 2},  // beyond the definitions
       {0xFF, 0, 0, -1, 2},
   };
-  for (const Case& c : cases) {
-    r.settings.index_id = -1;
-    r.settings.compound_number = c.compound;
-    r.book.index_page_count = 0;
-    int32_t page = -5;
-    Outcome o = capture([&] { page = find_index(r, c.id); });
-    EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(page, c.page) << c.id << " " << c.compound;
-    EXPECT_EQ(r.settings.index_id, c.index_id) << c.id << " " << c.compound;
-    EXPECT_EQ(r.book.index_page_count, c.pages) << c.id << " " << c.compound;
+  // A PartDirectory answers as find_index does, and the second time
+  // without reading the directory, but for compound definitions, which
+  // depend on compound_number.
+  PartDirectory parts;
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      r.settings.index_id = -1;
+      r.settings.compound_number = c.compound;
+      r.book.index_page_count = 0;
+      if (round == 2) r.settings.debug_flags |= DF_DEBUG;
+      int32_t page = -5;
+      Outcome o = capture([&] { page = round == 0 ? find_index(r, c.id) : parts.find(r, c.id); });
+      r.settings.debug_flags &= ~DF_DEBUG;
+      EXPECT_EQ(o.error, 0);
+      EXPECT_EQ(page, c.page) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.settings.index_id, c.index_id) << round << " " << c.id << " " << c.compound;
+      EXPECT_EQ(r.book.index_page_count, c.pages) << round << " " << c.id << " " << c.compound;
+      if (round == 2) {
+        EXPECT_EQ(o.out.empty(), c.id != 0xFF) << c.id << " " << c.compound;
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace yomido::test;
+using yomido::Node;
 
 namespace {
 
@@ -36,7 +37,34 @@ struct OtherReadingsBook {
   ~OtherReadingsBook() { fs::remove(path); }
 };
 
+// A book of one item, its text's words given, read from position 2048.
+struct OneItemBook {
+  std::string path = (fs::temp_directory_path() / ("yomido-one-item-" + std::to_string(::getpid()))).string();
+  explicit OneItemBook(const Bytes& words) {
+    BookImage image;
+    image.add_part(0x00, Bytes().u16(0x1F02).raw(words.data).u16(0x1F0A).u16(0x1F03).data);
+    std::ofstream(path, std::ios::binary) << image.bytes();
+  }
+  ~OneItemBook() { fs::remove(path); }
+};
+
 }  // namespace
+
+// Small text in the characters' narrow forms: half-width kana (a voiced one
+// with its mark), ASCII and punctuation; a character without one as it is,
+// and a code that is no character as U+FFFD, within the run as alone.
+TEST(BookText, NarrowTextInItsNarrowForms) {
+  OneItemBook file(Bytes().jis("前").u16(0x1F04).jis("アガパヮァかＡ１、。ー漢\u301C").u16(0x2F21).jis("イ").u16(0x2400)
+                       .u16(0x1F05).jis("後"));
+  yomido::Book book = yomido::Disc::open_book_file(file.path).book(0);
+  yomido::Entry entry = book.entry(2048);
+  EXPECT_EQ(yomido::plain_text(entry.nodes),
+            "前\uFF71\uFF76\uFF9E\uFF8A\uFF9F\u30EE\uFF67\uFF76A1\uFF64\uFF61\uFF70漢~\uFFFD\uFF72\uFFFD後\n");
+  std::vector<Node::Kind> kinds;
+  for (const Node& node : entry.nodes) kinds.push_back(node.kind);
+  EXPECT_EQ(kinds, (std::vector<Node::Kind>{Node::Kind::text, Node::Kind::attribute_start, Node::Kind::text,
+                                            Node::Kind::attribute_end, Node::Kind::text, Node::Kind::line_break}));
+}
 
 TEST(BookText, WaveDashAndItsKinInTheirJisReading) {
   OtherReadingsBook file;

@@ -162,5 +162,37 @@ TEST(BookText, EveryOtherCodeAsCp932ReadsIt) {
   }
 }
 
+// The quick forms give what the conversion of Shift-JIS gives: a run of
+// codes converts each two-byte code the table holds and stops at any
+// other; a text with its control characters replaced does what the two
+// steps do.
+TEST(BookText, QuickFormsAsTheConversionAndTheControlPass) {
+  size_t characters = 0;
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    std::string bytes = code > 0xFF ? std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}
+                                    : std::string(1, static_cast<char>(code));
+    std::string text = "a" + bytes + "\x82\xa9";
+    std::string expected = book_sjis_to_utf8(text);
+    replace_control_characters(expected);
+    std::string quick = "kept";
+    append_book_text_as_utf8(quick, text);
+    ASSERT_EQ(quick, "kept" + expected) << std::hex << code;
+
+    uint16_t run[] = {0x82A0, static_cast<uint16_t>(code), 0x82A9};
+    std::string utf8;
+    size_t converted = append_book_codes_as_utf8(utf8, run, 3);
+    if (converted == 3) {
+      ASSERT_GE(code, 0x8140u);
+      ASSERT_EQ(utf8, "\u3042" + book_sjis_to_utf8(bytes) + "\u304B") << std::hex << code;
+    } else {
+      ASSERT_EQ(converted, 1u) << std::hex << code;
+      ASSERT_EQ(utf8, "\u3042") << std::hex << code;
+    }
+    characters += converted == 3;
+  }
+  // JIS X 0208's characters and CP932's own: every one the table holds.
+  EXPECT_GT(characters, 7000u);
+}
+
 }  // namespace
 }  // namespace yomido

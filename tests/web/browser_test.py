@@ -28,6 +28,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SERVER, SCREENSHOT_DIR, DISC, MANY_DISC = sys.argv[1:5]
@@ -84,6 +85,12 @@ def wait_for(browser, condition, what, seconds=10):
     except Exception:
         check(False, what)
         return False
+
+
+def click(browser, by, selector, seconds=10):
+    """Clicks the element once it is shown and takes clicks: on a loaded
+    machine a pane may still be on its way in when the step before ends."""
+    WebDriverWait(browser, seconds).until(expected_conditions.element_to_be_clickable((by, selector))).click()
 
 
 def entry_text(browser):
@@ -147,7 +154,7 @@ def in_view(browser, selector):
 def type_word(browser, word):
     field = browser.find_element(By.ID, "q")
     if not field.is_displayed():
-        browser.find_element(By.ID, "to-list").click()
+        click(browser, By.ID, "to-list")
     field.clear()
     field.send_keys(word)
     return field
@@ -185,10 +192,10 @@ def check_start_page(browser, base):
     for button in ("entry-tools", "previous", "next", "menu", "copyright"):
         check(not shown(browser, button), "#%s hidden on the start page" % button)
     check_on_screen(browser, "on the start page")
-    browser.find_element(By.CSS_SELECTOR, "#book-choice summary").click()
+    click(browser, By.CSS_SELECTOR, "#book-choice summary")
     check(shown(browser, "books"), "the book choice opens")
     check_on_screen(browser, "with the book choice open")
-    browser.find_element(By.CSS_SELECTOR, "#book-choice summary").click()
+    click(browser, By.CSS_SELECTOR, "#book-choice summary")
 
     # An entry's address of a book not served: a page that says so.
     browser.get(base + "entry/no-such-book/2050")
@@ -224,14 +231,14 @@ def check_previous(browser):
         return
     for step in range(1, 4):
         before = browser.current_url
-        browser.find_element(By.ID, "previous").click()
+        click(browser, By.ID, "previous")
         wait_for(browser, lambda b: entry_number(b) == number - step and b.current_url != before,
                  "前 shows entry %d" % (number - step))
-    browser.find_element(By.ID, "next").click()
+    click(browser, By.ID, "next")
     wait_for(browser, lambda b: entry_number(b) == number - 2, "次 after 前 shows entry %d" % (number - 2))
     # The first entry has none before it: 前 says so and stays.
     open_hit(browser, "かああ", "1番目の項目")
-    browser.find_element(By.ID, "previous").click()
+    click(browser, By.ID, "previous")
     wait_for(browser, lambda b: shown(b, "entry-note") and entry_number(b) == 1, "前 at the first entry says so")
 
 
@@ -265,11 +272,11 @@ def check_search_modes(browser):
              if o.get_attribute("hidden") is None]
     check("conditional" in modes and not any(m.startswith("compound") for m in modes),
           "the modes the books have: %r" % modes)
-    browser.find_element(By.CSS_SELECTOR, "#mode option[value='conditional']").click()
+    click(browser, By.CSS_SELECTOR, "#mode option[value='conditional']")
     type_word(browser, "心 思い")
     wait_for(browser, lambda b: [l.text for l in b.find_elements(By.CSS_SELECTOR, "a.hit")] == ["こい【恋】"],
              "the conditional search finds the entry both words reach")
-    browser.find_element(By.CSS_SELECTOR, "#mode option[value='prefix']").click()
+    click(browser, By.CSS_SELECTOR, "#mode option[value='prefix']")
 
 
 def check_reading(browser, base):
@@ -300,7 +307,7 @@ def check_reading(browser, base):
     browser.find_element(By.ID, "text-size").find_element(By.CSS_SELECTOR, "option[value='16']").click()
     open_hit(browser, "たいさく", "大掛かりな作品")
 
-    browser.find_element(By.ID, "entry-book").click()  # away from the search field
+    click(browser, By.ID, "entry-book")  # away from the search field
     browser.find_element(By.TAG_NAME, "body").send_keys("c")
     wait_for(browser, lambda b: "Copyright" in entry_text(b), "c shows the rights notice")
     browser.find_element(By.TAG_NAME, "body").send_keys("m")
@@ -319,12 +326,12 @@ def check_pictures(browser):
         if open_hit(browser, word, text):
             wait_for(browser, lambda b: images_drawn(b, "#entry-body img.graphic"), "the picture of %s is drawn" % word)
     small = browser.execute_script("return document.querySelector('#entry-body img.graphic').getBoundingClientRect().width")
-    browser.find_element(By.CSS_SELECTOR, "#entry-body img.graphic").click()
+    click(browser, By.CSS_SELECTOR, "#entry-body img.graphic")
     wait_for(browser, lambda b: b.execute_script("return document.getElementById('picture').open"), "the picture opens")
     large = browser.execute_script("return document.getElementById('picture-image').getBoundingClientRect().width")
     check(large > small, "the opened picture is larger: %r > %r" % (large, small))
     browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-%s-picture.png" % screen))
-    browser.find_element(By.ID, "picture").click()
+    click(browser, By.ID, "picture")
     wait_for(browser, lambda b: not b.execute_script("return document.getElementById('picture').open"), "a click closes it")
     if open_hit(browser, "すず", "振ると鳴る"):
         source = browser.execute_script("const a = document.querySelector('#entry-body audio'); return a && a.src;")
@@ -362,20 +369,20 @@ def check_first_steps(browser):
              "Enter opens the chosen hit at its own address")
 
     # A reference leads to its entry; back returns.
-    browser.find_element(By.CSS_SELECTOR, "#entry-body a.reference").click()
+    click(browser, By.CSS_SELECTOR, "#entry-body a.reference")
     wait_for(browser, lambda b: re.search(r"/entry/[^/]+/2050$", b.current_url) and "大作" in entry_text(b),
              "the reference opens its target")
     browser.back()
     wait_for(browser, lambda b: re.search(r"/entry/[^/]+/2118$", b.current_url) and "状況に応じて" in entry_text(b),
              "back shows the entry before")
-    browser.find_element(By.ID, "next").click()
+    click(browser, By.ID, "next")
     wait_for(browser, lambda b: "2118" not in b.current_url and entry_text(b), "next shows the following entry")
 
     # A hit chosen with the mouse; its gaiji drawn from the book's bitmaps.
     open_hit(browser, "じしょ", "言葉を集めて")
     wait_for(browser, lambda b: images_drawn(b, "#entry-body img.gaiji"), "the gaiji images are drawn")
     if screen == "phone":
-        browser.find_element(By.ID, "to-list").click()
+        click(browser, By.ID, "to-list")
     wait_for(browser, lambda b: images_drawn(b, "#hits img.gaiji"), "the heading's gaiji is drawn")
     sizes = browser.execute_script(
         "return [...document.querySelectorAll('#entry-body img.gaiji')].map("
@@ -392,7 +399,7 @@ def check_first_steps(browser):
         " <= 2 * parseFloat(getComputedStyle(b).lineHeight || '20');"), "the book's title keeps to its line")
 
     # The menu, and "/" back to the field.
-    browser.find_element(By.ID, "menu").click()
+    click(browser, By.ID, "menu")
     wait_for(browser, lambda b: "メニュー" in entry_text(b), "the menu is shown")
     browser.find_element(By.TAG_NAME, "body").send_keys("/")
     check(browser.switch_to.active_element.get_attribute("id") == "q", "/ goes to the search field")
@@ -407,7 +414,7 @@ def check_phone_columns(browser):
     check(shown(browser, "entry") and not shown(browser, "hits"), "the entry alone once opened")
     check(in_view(browser, "#entry-body .line"), "the entry starts in view, no gap above it")
     browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-phone-entry.png"))
-    browser.find_element(By.ID, "to-list").click()
+    click(browser, By.ID, "to-list")
     check(shown(browser, "hits") and not shown(browser, "entry"), "the way back shows the list")
     browser.save_screenshot(os.path.join(SCREENSHOT_DIR, "web-phone-list.png"))
 
