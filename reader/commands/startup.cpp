@@ -82,11 +82,12 @@ std::string inside_command(Reader& r, InConverter& in, std::string_view typed, s
 }
 
 // Reads one piece of a line, as fgets does: up to the line feed (kept) or
-// up to max bytes. False at the end of input with nothing read.
+// up to max bytes. False at the end of input with nothing read. (Standard
+// input is read by this thread alone: no lock per byte.)
 bool read_piece(std::string& piece, size_t max) {
   piece.clear();
   while (piece.size() < max) {
-    int c = std::getc(stdin);
+    int c = getc_unlocked(stdin);
     if (c == EOF) break;
     piece += static_cast<char>(c);
     if (c == '\n') break;
