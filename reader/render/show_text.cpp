@@ -71,7 +71,7 @@ class ConsoleSink {
   // many as it has room for and the column counts before it would wrap
   // round. Returns how many.
   size_t characters(const unsigned char* p, size_t most) {
-    most = std::min({most, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
+    most = std::min(most, std::min(sizeof gathered_ - gathered_size_, size_t{0xFFFFu - column_}) / 2);
     size_t count = sjis_run(p, most, gathered_ + gathered_size_);
     gathered_size_ += 2 * count;
     column_ = static_cast<uint16_t>(column_ + 2 * count);
