@@ -110,11 +110,13 @@ class ConsoleSink {
   }
   void item_end(int32_t position) {
     if (flag(DF_COLOR)) attributes(0);
-    char number[16];
-    auto end = std::to_chars(number, number + sizeof number, position).ptr;
-    emit(SJ("\n<次項目:"));
-    emit(std::string_view(number, static_cast<size_t>(end - number)));
-    emit(">\n\n");
+    // "\n<次項目:position>\n\n" in one piece.
+    const std::string& before = SJ("\n<次項目:");
+    char text[32];
+    std::memcpy(text, before.data(), before.size());
+    char* end = std::to_chars(text + before.size(), text + sizeof text - 3, position).ptr;
+    std::memcpy(end, ">\n\n", 3);
+    emit(std::string_view(text, static_cast<size_t>(end + 3 - text)));
     flush();
   }
   void line_end() {
