@@ -57,9 +57,10 @@ bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !h
 // an entry's NUL).
 class KeyWord {
  public:
-  explicit KeyWord(const std::string& key) : key_(key), usable_(key.find('\0') == std::string::npos) {
+  explicit KeyWord(const std::string& key)
+      : key_(key), usable_(key.find('\0') == std::string::npos), word_bytes_(std::min(key.size(), size_t{8})) {
     unsigned char first[8] = {};
-    std::memcpy(first, key.data(), std::min(key.size(), sizeof first));
+    std::memcpy(first, key.data(), word_bytes_);
     word_ = load_big_endian(first);
   }
 
@@ -82,7 +83,7 @@ class KeyWord {
   // The bytes that compare_key compares with an entry of `size` bytes
   // (eight at most), as a mask of the words.
   uint64_t mask(size_t size) const {
-    unsigned bits = 4 * static_cast<unsigned>(std::min({key_.size(), size, size_t{8}}));
+    unsigned bits = 4 * static_cast<unsigned>(std::min(size, word_bytes_));
     return ~(~uint64_t{0} >> bits >> bits);
   }
 
@@ -96,6 +97,7 @@ class KeyWord {
 
   const std::string& key_;
   bool usable_;
+  size_t word_bytes_;  // the key's bytes in the word
   uint64_t word_ = 0;
 };
 
