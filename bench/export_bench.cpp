@@ -1,7 +1,8 @@
 // yomido-export on the large book as a whole process: the book exported to
 // JSON Lines against the same entries rendered once through the reader
 // ("--" with every entry's position, in UTF-8 as the export writes), at
-// half and at full size, with the peak memory of each; and the FreePWING
+// half and at full size and at full size on two processors, with the peak
+// memory of each and the targets (at most 2x, 32 MB); and the FreePWING
 // EDICT book (bench/edict): exported to StarDict against JSON Lines, and
 // its JSON Lines export against its entries read once through the
 // library, also on two processors. The two of each pair run in turn
@@ -45,6 +46,12 @@ Run run(const std::vector<std::string>& command, const std::vector<std::string>&
   return r;
 }
 
+// The command run on two processors (taskset -c 0,1) when `two`.
+std::vector<std::string> pinned(std::vector<std::string> command, bool two) {
+  if (two) command.insert(command.begin(), {"/usr/bin/taskset", "-c", "0,1"});
+  return command;
+}
+
 // The median of the times, and the largest peak.
 Run summary(const std::vector<Run>& runs) {
   std::vector<double> times;
@@ -65,11 +72,12 @@ size_t lines_of(const std::string& path) {
 
 struct Size {
   size_t entries;
+  bool two;  // on two processors
   Run exported;
   Run rendered;
 };
 
-Size measure_size(size_t entries, int runs) {
+Size measure_size(size_t entries, bool two, int runs) {
   std::string book = BENCH_DIR + (entries == yomido::bench::LARGE_BOOK_ENTRIES ? "/large-book" : "/large-book-" + std::to_string(entries));
   if (!yomido::bench::large_book_is_current(book, entries)) {
     std::printf("writing the large book of %zu items into %s ...\n", entries, book.c_str());
@@ -85,15 +93,15 @@ Size measure_size(size_t entries, int runs) {
   // The two in turn, so that the machine's load weighs on both alike.
   std::vector<Run> exported, rendered;
   for (int i = 0; i < runs; ++i) {
-    exported.push_back(run({EXPORTER, book + "/"}, {}, "/dev/null", jsonl));
-    rendered.push_back(run({READER, "--"}, {"CDDRIVE=" + book + "/", "CDCODE=UTF-8"}, items,
+    exported.push_back(run(pinned({EXPORTER, book + "/"}, two), {}, "/dev/null", jsonl));
+    rendered.push_back(run(pinned({READER, "--"}, two), {"CDDRIVE=" + book + "/", "CDCODE=UTF-8"}, items,
                            WORK_DIR + "/export-rendered.out"));
   }
   if (lines_of(jsonl) != entries + 1) {
     std::fprintf(stderr, "bench_export: %s holds %zu lines, not %zu\n", jsonl.c_str(), lines_of(jsonl), entries + 1);
     std::exit(1);
   }
-  return {entries, summary(exported), summary(rendered)};
+  return {entries, two, summary(exported), summary(rendered)};
 }
 
 // Every entry of a book read once through the library (Book::entry on
@@ -126,15 +134,10 @@ void edict_rows(const std::string& self, int runs) {
               lines_of(positions));
   std::printf("|---|---:|---:|---:|---|---:|---|\n");
   for (bool two : {false, true}) {
-    std::vector<std::string> pin = two ? std::vector<std::string>{"/usr/bin/taskset", "-c", "0,1"} : std::vector<std::string>{};
-    auto with = [&](std::vector<std::string> command) {
-      command.insert(command.begin(), pin.begin(), pin.end());
-      return command;
-    };
     std::vector<Run> exported, read;
     for (int i = 0; i < runs; ++i) {
-      exported.push_back(run(with({EXPORTER, EDICT_DIR + "/"}), {}, "/dev/null", "/dev/null"));
-      read.push_back(run(with({self, "--entries", EDICT_DIR, positions}), {}, "/dev/null", "/dev/null"));
+      exported.push_back(run(pinned({EXPORTER, EDICT_DIR + "/"}, two), {}, "/dev/null", "/dev/null"));
+      read.push_back(run(pinned({self, "--entries", EDICT_DIR, positions}, two), {}, "/dev/null", "/dev/null"));
     }
     Run e = summary(exported), r = summary(read);
     std::printf("| %s | %.2f s | %.2f s | %.2fx | <= 2x | %.1f MB | <= 32 MB |\n", two ? "taskset -c 0,1" : "all processors",
@@ -173,15 +176,17 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(WORK_DIR);
   const char* v = std::getenv("YOMIDO_BENCH_RUNS");
   int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 5;
-  Size half = measure_size(yomido::bench::LARGE_BOOK_ENTRIES / 2, runs);
-  Size full = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, runs);
+  Size half = measure_size(yomido::bench::LARGE_BOOK_ENTRIES / 2, false, runs);
+  Size full = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, false, runs);
+  Size two = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, true, runs);
 
-  std::printf("| book              | export to JSON Lines | rendered by the reader | ratio  | export peak | reader peak |\n");
-  std::printf("|-------------------|----------------------|------------------------|--------|-------------|-------------|\n");
-  for (const Size& s : {half, full}) {
-    std::printf("| %7zu entries   | %17.2f s  | %19.2f s  | %5.1fx | %8.1f MB | %8.1f MB |\n", s.entries,
-                s.exported.seconds, s.rendered.seconds, s.exported.seconds / s.rendered.seconds,
-                static_cast<double>(s.exported.max_rss_kb) / 1024, static_cast<double>(s.rendered.max_rss_kb) / 1024);
+  std::printf("| book                            | export to JSON Lines | rendered by the reader | ratio  | target | export peak | target   | reader peak |\n");
+  std::printf("|---------------------------------|----------------------|------------------------|--------|--------|-------------|----------|-------------|\n");
+  for (const Size& s : {half, full, two}) {
+    std::printf("| %7zu entries%-16s | %17.2f s  | %19.2f s  | %5.2fx | <= 2x  | %8.1f MB | <= 32 MB | %8.1f MB |\n", s.entries,
+                s.two ? ", taskset -c 0,1" : "", s.exported.seconds, s.rendered.seconds,
+                s.exported.seconds / s.rendered.seconds, static_cast<double>(s.exported.max_rss_kb) / 1024,
+                static_cast<double>(s.rendered.max_rss_kb) / 1024);
   }
   std::printf("\nfull against half size: export %.2fx, reader %.2fx (2.00x is linear); medians of %d runs\n",
               full.exported.seconds / half.exported.seconds, full.rendered.seconds / half.rendered.seconds, runs);

@@ -21,6 +21,27 @@ bool has_class(const BookInfo& info, int index_class) {
   return std::any_of(info.indexes.begin(), info.indexes.end(), [&](int id) { return (id & 0xF0) == index_class; });
 }
 
+// Records in arrival order sorted by their positions alone, stably (a
+// radix sort, eleven bits at a time): as std::sort of the records, whose
+// places grow with arrival, would sort them, in a few passes.
+void sort_by_position(std::vector<uint64_t>::iterator begin, std::vector<uint64_t>::iterator end) {
+  constexpr int DIGIT = 11;
+  constexpr size_t VALUES = size_t{1} << DIGIT;
+  std::vector<uint64_t> other(static_cast<size_t>(end - begin));
+  uint64_t* from = &*begin;
+  uint64_t* to = other.data();
+  const size_t n = other.size();
+  for (int shift = 32; shift < 64; shift += DIGIT) {
+    std::vector<size_t> counts(VALUES + 1);
+    for (size_t i = 0; i < n; ++i) ++counts[((from[i] >> shift) & (VALUES - 1)) + 1];
+    if (std::find(counts.begin(), counts.end(), n) != counts.end()) continue;  // all alike: nothing to move
+    for (size_t v = 1; v <= VALUES; ++v) counts[v] += counts[v - 1];
+    for (size_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & (VALUES - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != &*begin) std::copy(from, from + n, begin);
+}
+
 }  // namespace
 
 bool has_word_index(const BookInfo& info) {
@@ -30,7 +51,7 @@ bool has_word_index(const BookInfo& info) {
 EntryList list_index_entries(Book& book, const IndexProblem& problem) {
   EntryList list;
   book.for_each_index_entry(
-      [&](const IndexEntry& e) { list.add(e.position, e.key); },
+      [&](const IndexEntry& e) { list.add(e.index, e.position, e.key); },
       [&](int index, int32_t page, const Error& e) {
         ++list.unreadable_pages;
         char where[64];
@@ -115,18 +136,19 @@ bool EntryReader::media_readable(const Node& start) {
 }
 
 std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses) {
-  const std::string where = "entry at position " + std::to_string(listed.position) + ": ";
+  // The messages' start, made only for an entry that has losses.
+  auto where = [&] { return "entry at position " + std::to_string(listed.position) + ": "; };
   Entry entry;
   try {
     entry = book_.entry(listed.position);
   } catch (const Error& e) {
     ++losses.unreadable;
-    losses.messages.push_back(where + e.what() + " (skipped)");
+    losses.messages.push_back(where() + e.what() + " (skipped)");
     return std::nullopt;
   }
   if (!has_content(entry.nodes)) {
     ++losses.empty;
-    losses.messages.push_back(where + "the entry has no text (skipped)");
+    losses.messages.push_back(where() + "the entry has no text (skipped)");
     return std::nullopt;
   }
   listed.heading = heading_text(entry.nodes);
@@ -141,32 +163,50 @@ std::optional<Entry> EntryReader::read(ListedEntry& listed, EntryLosses& losses)
       listed.missing_media.push_back(node.position);
       bool sound = node.kind == Node::Kind::sound_start;
       ++(sound ? losses.sounds : losses.graphics);
-      losses.messages.push_back(where + (sound ? "the sound at " : "the graphic at ") + std::to_string(node.position) +
+      losses.messages.push_back(where() + (sound ? "the sound at " : "the graphic at ") + std::to_string(node.position) +
                                 " cannot be read (left out)");
     }
   }
   if (codes > 0) {
     ++losses.no_character;
-    losses.messages.push_back(where + std::to_string(codes) + (codes == 1 ? " code is" : " codes are") +
+    losses.messages.push_back(where() + std::to_string(codes) + (codes == 1 ? " code is" : " codes are") +
                               " no character");
   }
   return entry;
 }
 
-std::string_view EntryList::key(Record r) const {
+const char* EntryList::key_data(Record r) const {
   auto place = static_cast<uint32_t>(r);
-  const std::string& block = blocks_[place >> BLOCK_BITS];
-  size_t at = place & (KEY_BLOCK - 1);
-  size_t size = static_cast<unsigned char>(block[at++]);
-  if (size == LONG_KEY) {
-    size = static_cast<unsigned char>(block[at]) << 8 | static_cast<unsigned char>(block[at + 1]);
-    at += 2;
-  }
-  return std::string_view(block).substr(at, size);
+  return blocks_[place >> BLOCK_BITS].data() + (place & (KEY_BLOCK - 1));
 }
 
-void EntryList::add(int32_t position, std::string_view key) {
+std::string_view EntryList::key(Record r) const {
+  const auto* at = reinterpret_cast<const unsigned char*>(key_data(r));
+  size_t size = *at++;
+  if (size == LONG_KEY) {
+    size = at[0] << 8 | at[1];
+    at += 2;
+  }
+  return {reinterpret_cast<const char*>(at), size};
+}
+
+void EntryList::add(int index, int32_t position, std::string_view key) {
   if (key.size() > 0xFFFF) return;  // no index holds such a key
+  if (index != index_) {
+    check_pending();
+    settle();
+    index_ = index;
+  }
+  if (settled_ == 0) {
+    keep(position, key);
+    return;
+  }
+  pending_.push_back({position, static_cast<uint32_t>(pending_keys_.size()), static_cast<uint32_t>(key.size()), 0});
+  pending_keys_ += key;
+  if (pending_.size() == PENDING) check_pending();
+}
+
+void EntryList::keep(int32_t position, std::string_view key) {
   if (blocks_.empty() || blocks_.back().size() + key.size() + 3 > KEY_BLOCK) {
     // The place holds 12 bits of block: 4 GB of keys.
     if (blocks_.size() == size_t{1} << (32 - BLOCK_BITS)) throw std::runtime_error("the indexes hold too many keys");
@@ -175,7 +215,7 @@ void EntryList::add(int32_t position, std::string_view key) {
   }
   std::string& block = blocks_.back();
   auto place = static_cast<uint32_t>((blocks_.size() - 1) << BLOCK_BITS | block.size());
-  records_.push_back(static_cast<uint64_t>(static_cast<uint32_t>(position) ^ 0x80000000u) << 32 | place);
+  records_.push_back(static_cast<uint64_t>(sort_key(position)) << 32 | place);
   if (key.size() < LONG_KEY) {
     block += static_cast<char>(key.size());
   } else {
@@ -186,9 +226,78 @@ void EntryList::add(int32_t position, std::string_view key) {
   block += key;
 }
 
+// The pending entries looked up in three rounds, each fetching ahead what
+// the next reads (the records of their spans, then the keys found there),
+// so that their cache misses overlap; kept in their order when new.
+void EntryList::check_pending() {
+  for (Pending& p : pending_) {
+    p.found = settled_from(p.position);
+    if (p.found < settled_) __builtin_prefetch(&records_[p.found]);
+  }
+  for (Pending& p : pending_) {
+    p.found = settled_first(p.position, p.found);
+    if (p.found < settled_) __builtin_prefetch(key_data(records_[p.found]));
+  }
+  for (const Pending& p : pending_) {
+    std::string_view key = std::string_view(pending_keys_).substr(p.at, p.size);
+    if (!settled_holds(p.found, p.position, key)) keep(p.position, key);
+  }
+  pending_.clear();
+  pending_keys_.clear();
+}
+
+void EntryList::settle() {
+  if (settled_ == records_.size()) return;
+  // Book order; an entry's keys in the order the indexes gave them (the
+  // places grow with it).
+  auto middle = records_.begin() + static_cast<ptrdiff_t>(settled_);
+  sort_by_position(middle, records_.end());
+  std::inplace_merge(records_.begin(), middle, records_.end());
+  settled_ = records_.size();
+  // About eight records a span: a position is found in a cache line or two.
+  uint32_t least = static_cast<uint32_t>(records_.front() >> 32), most = static_cast<uint32_t>(records_.back() >> 32);
+  size_t spans = std::max<size_t>(settled_ / 8, 1);
+  span_bits_ = 0;
+  while (((most - least) >> span_bits_) >= spans) ++span_bits_;
+  spans_.assign(((most - least) >> span_bits_) + 2, 0);
+  size_t span = 0;
+  for (size_t i = 0; i < settled_; ++i) {
+    size_t here = (static_cast<uint32_t>(records_[i] >> 32) - least) >> span_bits_;
+    while (span <= here) spans_[span++] = static_cast<uint32_t>(i);
+  }
+  while (span < spans_.size()) spans_[span++] = static_cast<uint32_t>(settled_);
+}
+
+size_t EntryList::settled_from(int32_t position) const {
+  uint32_t wanted = sort_key(position), least = static_cast<uint32_t>(records_.front() >> 32);
+  if (wanted < least || wanted > static_cast<uint32_t>(records_[settled_ - 1] >> 32)) return settled_;
+  return spans_[(wanted - least) >> span_bits_];
+}
+
+size_t EntryList::settled_first(int32_t position, size_t from) const {
+  if (from >= settled_) return settled_;
+  // Searched within its span: a book whose positions crowd together still
+  // finds each in a few steps.
+  uint32_t wanted = sort_key(position), least = static_cast<uint32_t>(records_.front() >> 32);
+  auto to = records_.begin() + spans_[((wanted - least) >> span_bits_) + 1];
+  return static_cast<size_t>(std::lower_bound(records_.begin() + static_cast<ptrdiff_t>(from), to, Record{wanted} << 32) -
+                             records_.begin());
+}
+
+bool EntryList::settled_holds(size_t first, int32_t position, std::string_view key) const {
+  // A position that a damaged index gives more keys than a few is left to
+  // at(), so that each lookup stays short.
+  constexpr size_t FEW = 16;
+  for (size_t i = first, end = std::min(settled_, first + FEW); i < end && position_of(records_[i]) == position; ++i) {
+    if (this->key(records_[i]) == key) return true;
+  }
+  return false;
+}
+
 void EntryList::finish() {
-  // Book order; an entry's keys in the order the indexes gave them.
-  std::sort(records_.begin(), records_.end());
+  check_pending();
+  settle();
+  spans_ = {};
   starts_.clear();
   for (size_t i = 0; i < records_.size(); ++i) {
     if (i == 0 || position_of(records_[i]) != position_of(records_[i - 1])) starts_.push_back(static_cast<uint32_t>(i));
@@ -196,28 +305,40 @@ void EntryList::finish() {
 }
 
 ListedEntry EntryList::at(size_t i) const {
+  ListedEntry entry;
+  at(i, entry);
+  return entry;
+}
+
+void EntryList::at(size_t i, ListedEntry& entry) const {
   size_t begin = starts_[i];
   size_t end = i + 1 < starts_.size() ? starts_[i + 1] : records_.size();
   // The keys lie in the order they came, not in book order: the next
   // entries' keys are fetched while this one is written.
   constexpr size_t AHEAD = 32;
   for (size_t r = std::min(records_.size(), begin + AHEAD); r < std::min(records_.size(), end + AHEAD); ++r) {
-    auto place = static_cast<uint32_t>(records_[r]);
-    __builtin_prefetch(blocks_[place >> BLOCK_BITS].data() + (place & (KEY_BLOCK - 1)));
+    __builtin_prefetch(key_data(records_[r]));
   }
-  ListedEntry entry{position_of(records_[begin]), "", {}};
+  entry.position = position_of(records_[begin]);
+  entry.heading.clear();
+  entry.missing_media.clear();
   // A key met again for the entry is left out. A few keys are compared
   // with each other; the many keys that a damaged index may give one
-  // position go through a set.
+  // position go through a set. The strings of the keys before are reused.
   constexpr size_t FEW = 16;
   std::unordered_set<std::string_view> seen;
+  size_t kept = 0;
   for (size_t r = begin; r < end; ++r) {
     std::string_view k = key(records_[r]);
     bool repeated = end - begin > FEW ? !seen.insert(k).second
-                                      : std::find(entry.keys.begin(), entry.keys.end(), k) != entry.keys.end();
-    if (!repeated) entry.keys.emplace_back(k);
+                                      : std::find(entry.keys.begin(), entry.keys.begin() + static_cast<ptrdiff_t>(kept), k) !=
+                                            entry.keys.begin() + static_cast<ptrdiff_t>(kept);
+    if (repeated) continue;
+    if (kept < entry.keys.size()) entry.keys[kept].assign(k);
+    else entry.keys.emplace_back(k);
+    ++kept;
   }
-  return entry;
+  entry.keys.resize(kept);
 }
 
 std::optional<size_t> EntryList::find(int32_t position) const {

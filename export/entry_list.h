@@ -25,8 +25,10 @@ struct ListedEntry {
 };
 
 // The entries in book order, kept compact (keys in blocks of text, each
-// record 12 bytes) so that a book of hundreds of thousands of entries
-// stays small.
+// record 8 bytes) so that a book of hundreds of thousands of entries
+// stays small. A book's suffix indexes mostly repeat the keys of its
+// prefix indexes, turned back: a key that an earlier index gave the same
+// position is not kept again.
 class EntryList {
  public:
   size_t size() const { return starts_.size(); }
@@ -34,13 +36,16 @@ class EntryList {
   int32_t position(size_t i) const { return position_of(records_[starts_[i]]); }
   // The entry i with its keys; its heading is left to the entry's text.
   ListedEntry at(size_t i) const;
+  // The same into `entry`, whose strings are reused.
+  void at(size_t i, ListedEntry& entry) const;
   // The entry whose text holds `position`: the one starting there, else the
   // nearest one before it; nullopt when none does.
   std::optional<size_t> find(int32_t position) const;
 
-  // Building: the index entries in any order, then finish(). A key met
-  // again for the same position is given once.
-  void add(int32_t position, std::string_view key);
+  // Building: the entries of each index in turn (`index` its ID), in any
+  // order, then finish(). A key met again for the same position is given
+  // once.
+  void add(int index, int32_t position, std::string_view key);
   void finish();
 
   size_t unreadable_pages = 0;  // index pages that could not be read
@@ -51,12 +56,40 @@ class EntryList {
   // records sort as their signed positions), the place of its key in the
   // low half (block << 20 | offset: the order of arrival too).
   using Record = uint64_t;
+  static uint32_t sort_key(int32_t position) { return static_cast<uint32_t>(position) ^ 0x80000000u; }
   static int32_t position_of(Record r) { return static_cast<int32_t>(static_cast<uint32_t>(r >> 32) ^ 0x80000000u); }
+  const char* key_data(Record r) const;  // the key's length, then its bytes
   std::string_view key(Record r) const;
+  void keep(int32_t position, std::string_view key);
+  // The records of the indexes before the current one sorted, with a
+  // table to find a position among them.
+  void settle();
+  // Where the settled records of a position start: first its span's
+  // (settled_ when outside them all), then its own.
+  size_t settled_from(int32_t position) const;
+  size_t settled_first(int32_t position, size_t from) const;
+  bool settled_holds(size_t first, int32_t position, std::string_view key) const;
+  // The entries of the current index are looked up among the settled ones
+  // PENDING at a time.
+  void check_pending();
+  struct Pending {
+    int32_t position;
+    uint32_t at, size;  // the key in pending_keys_
+    size_t found;       // where the lookup has got to
+  };
+  static constexpr size_t PENDING = 32;
+  std::vector<Pending> pending_;
+  std::string pending_keys_;
 
-  std::vector<Record> records_;
+  std::vector<Record> records_;  // the first settled_ sorted, the others in their order
+  size_t settled_ = 0;
+  int index_ = -1;  // the index whose entries come
   // Keys, each after its length; blocks grow without copying.
   std::vector<std::string> blocks_;
+  // The first settled record of each span of 1 << span_bits_ sort keys
+  // from the least.
+  std::vector<uint32_t> spans_;
+  int span_bits_ = 0;
   std::vector<uint32_t> starts_;  // the first record of each position
 };
 

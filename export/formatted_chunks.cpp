@@ -9,26 +9,30 @@ namespace yomido::exporter {
 
 size_t formatting_threads() {
   // The reading and formatting is most of an export's work; the writing
-  // thread waits for it. Three keep it busy; each more costs a book.
+  // thread waits for it. Three keep it busy; each more costs a book. On
+  // two processors two threads format, the writing one mostly asleep.
   size_t n = usable_processors();
-  return n > 2 ? std::min<size_t>(3, n - 1) : 1;
+  return n >= 2 ? std::min<size_t>(3, n) : 1;
 }
 
-FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list,
-                                 size_t chunk_entries)
-    : formattings_(std::move(formattings)), list_(list), chunk_entries_(std::max<size_t>(chunk_entries, 1)),
-      chunks_((list.size() + chunk_entries_ - 1) / chunk_entries_) {
+FormattedChunks::FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list, ChunkLimits limits)
+    : formattings_(std::move(formattings)), list_(list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    bool full = !begins_.empty() && (i - begins_.back() >= std::max<size_t>(limits.entries, 1) ||
+                                     static_cast<int64_t>(list.position(i)) - list.position(begins_.back()) >= limits.span);
+    if (begins_.empty() || full) begins_.push_back(i);
+  }
+  begins_.push_back(list.size());
   for (EntryFormatting& f : formattings_) f.reader = std::make_unique<EntryReader>(*f.book);
   if (formattings_.size() < 2) return;
   slots_.resize(window());
   filled_.assign(window(), false);
   try {
-    for (EntryFormatting& f : formattings_) threads_.emplace_back([this, &f] { work(f); });
+    for (size_t i = 0; i < formattings_.size(); ++i) threads_.emplace_back([this, i] { work(i); });
   } catch (const std::system_error&) {
     // No more threads to be had: the chunks are made in this thread.
     stop_workers();
     formattings_.resize(1);
-    claimed_ = 0;
     failure_ = nullptr;
   }
 }
@@ -48,25 +52,26 @@ void FormattedChunks::stop_workers() {
 void FormattedChunks::make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const {
   out.text.clear();
   out.losses.clear();
-  size_t begin = chunk * chunk_entries_, end = std::min(list_.size(), begin + chunk_entries_);
-  out.entries = end - begin;
-  for (size_t i = begin; i < end; ++i) {
-    ListedEntry listed = list_.at(i);
+  out.entries = begins_[chunk + 1] - begins_[chunk];
+  ListedEntry& listed = formatting.listed;
+  for (size_t i = begins_[chunk]; i < begins_[chunk + 1]; ++i) {
+    list_.at(i, listed);
     if (std::optional<Entry> entry = formatting.reader->read(listed, out.losses)) {
       formatting.formatter->format(listed, *entry, out.text);
     }
   }
 }
 
-void FormattedChunks::work(EntryFormatting& formatting) {
+// The worker of formatting `first`: chunks first, first + n, ... each
+// made once the one a window before it was taken.
+void FormattedChunks::work(size_t first) {
+  EntryFormatting& formatting = formattings_[first];
   FormattedChunk made;
-  for (;;) {
-    size_t chunk;
+  for (size_t chunk = first; chunk < chunks(); chunk += formattings_.size()) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      room_.wait(lock, [&] { return stop_ || claimed_ >= chunks_ || claimed_ < taken_ + window(); });
-      if (stop_ || claimed_ >= chunks_) return;
-      chunk = claimed_++;
+      room_.wait(lock, [&] { return stop_ || chunk < taken_ + window(); });
+      if (stop_) return;
     }
     std::exception_ptr failure;
     try {
@@ -85,7 +90,7 @@ void FormattedChunks::work(EntryFormatting& formatting) {
 }
 
 bool FormattedChunks::next(FormattedChunk& out) {
-  if (taken_ >= chunks_) return false;
+  if (taken_ >= chunks()) return false;
   if (threads_.empty()) {
     make(formattings_.front(), taken_++, out);
     return true;

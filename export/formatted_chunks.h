@@ -33,15 +33,27 @@ struct EntryFormatting {
   Book* book;
   std::unique_ptr<EntryFormatter> formatter;
   std::unique_ptr<EntryReader> reader;
+  ListedEntry listed;  // the entry being made, its strings reused
+};
+
+// How much a chunk holds: at most `entries` entries, and none whose text
+// starts `span` bytes or more past that of the chunk's first. A thread's
+// reads go forward by about `span` times the threads from one chunk to
+// its next: well within the gap that the file layer still takes for one
+// run of reads (64 KB).
+struct ChunkLimits {
+  size_t entries = 256;
+  int32_t span = 8 << 10;
 };
 
 class FormattedChunks {
  public:
   // With one formatting, the chunks are made in this thread as they are
-  // asked for; with more, each works in a thread of its own. A chunk holds
-  // `chunk_entries` entries.
-  FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list,
-                  size_t chunk_entries = 64);
+  // asked for; with more, each works in a thread of its own, on every
+  // n-th chunk: its reads of the book go forward in steps of a few
+  // chunks, which the file layer takes as one run whose pages it lets go
+  // behind it, however the threads are scheduled.
+  FormattedChunks(std::vector<EntryFormatting> formattings, const EntryList& list, ChunkLimits limits = {});
   ~FormattedChunks();
   FormattedChunks(const FormattedChunks&) = delete;
   FormattedChunks& operator=(const FormattedChunks&) = delete;
@@ -50,16 +62,17 @@ class FormattedChunks {
   bool next(FormattedChunk& out);
 
  private:
-  size_t window() const { return 2 * formattings_.size(); }  // chunks made ahead
+  // Chunks made ahead: slack for a thread that the machine holds back.
+  size_t window() const { return 4 * formattings_.size(); }
 
   void make(EntryFormatting& formatting, size_t chunk, FormattedChunk& out) const;
-  void work(EntryFormatting& formatting);
+  void work(size_t first);
   void stop_workers();
 
   std::vector<EntryFormatting> formattings_;
   const EntryList& list_;
-  const size_t chunk_entries_;
-  const size_t chunks_;
+  std::vector<size_t> begins_;  // the first entry of each chunk, then the list's size
+  size_t chunks() const { return begins_.size() - 1; }
   size_t taken_ = 0;  // chunks handed out
 
   std::mutex mutex_;
@@ -67,7 +80,6 @@ class FormattedChunks {
   std::vector<FormattedChunk> slots_;  // chunk c in slot c % window()
   std::vector<bool> filled_;
   std::exception_ptr failure_;  // what ended a worker
-  size_t claimed_ = 0;          // chunks that workers have begun
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

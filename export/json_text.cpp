@@ -1,8 +1,10 @@
 #include "export/json_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace yomido::exporter {
 namespace {
@@ -11,12 +13,15 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 // What a byte of UTF-8 text is to a JSON string: 0 written as it is, 1 to
 // be escaped, 2 to 4 the first byte of a sequence of that length, 5 no
-// first byte.
+// first byte, 6 the first of three bytes whose tails need no range check
+// (not E0, whose next excludes overlong forms, nor ED, surrogates).
+constexpr uint8_t PLAIN_THREE = 6;
 constexpr std::array<uint8_t, 256> byte_classes() {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     bool escaped = c < 0x20 || c == '"' || c == '\\';
     t[c] = escaped ? 1 : c < 0x80 ? 0 : c < 0xC2 ? 5 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 5;
+    if (t[c] == 3 && c != 0xE0 && c != 0xED) t[c] = PLAIN_THREE;
   }
   return t;
 }
@@ -66,22 +71,47 @@ void append_json_string(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void append_json_content(std::string& out, std::string_view utf8) {
-  const std::array<uint8_t, 256>& classes = JSON_CLASS;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-  size_t plain = 0;  // the start of the bytes not yet written
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned c = bytes[i];
-    unsigned kind = classes[c];
+namespace {
+
+// Four bytes read as a word, the first the lowest, on any machine.
+uint32_t word_at(const unsigned char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  return word;
+}
+
+// The first byte from `p` on that may not be written as it is: past ASCII
+// that needs no escape and characters of three bytes (Japanese text) that
+// need none of the checks for overlong forms and surrogates, their two
+// tails checked at once.
+const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end) {
+  while (p < end) {
+    unsigned kind = JSON_CLASS[*p];
     if (kind == 0) {
-      ++i;
-      continue;
+      ++p;
+    } else if (kind == PLAIN_THREE && end - p >= 4 && (word_at(p) & 0xC0C000u) == 0x808000u) {
+      p += 3;
+    } else {
+      break;
     }
-    // The common case first: a character of three bytes that needs none of
-    // the checks for overlong forms and surrogates.
-    bool plain_three = c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < utf8.size() &&
-                       (bytes[i + 1] & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80;
-    size_t length = plain_three ? 3 : kind >= 2 && kind <= 4 ? sequence_length(utf8, i, kind) : 0;
+  }
+  return p;
+}
+
+}  // namespace
+
+void append_json_content(std::string& out, std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* end = bytes + utf8.size();
+  size_t plain = 0;  // the start of the bytes not yet written
+  for (size_t i = 0;;) {
+    i = static_cast<size_t>(skip_plain(bytes + i, end) - bytes);
+    if (i >= utf8.size()) break;
+    unsigned c = bytes[i];
+    unsigned kind = JSON_CLASS[c];
+    if (kind == PLAIN_THREE) kind = 3;
+    size_t length = kind >= 2 && kind <= 4 ? sequence_length(utf8, i, kind) : 0;
     if (length > 0) {
       i += length;
       continue;

@@ -87,15 +87,18 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   scratch.references.clear();
   append_references(scratch.references, entry.nodes);
 
-  out += '{';
-  append_number_field(out, "position", listed.position);
-  append_string_field(out, "heading", listed.heading);
+  // The fields' names written whole, comma and all: they are the same
+  // on every line.
+  out += "{\"position\":";
+  append_json_number(out, listed.position);
+  out += ",\"heading\":";
+  append_json_string(out, listed.heading);
   append_keys(out, listed.keys);
-  append_json_key(out, "text");
+  out += ",\"text\":";
   scratch.text.clear();
   append_plain_text(scratch.text, entry.nodes);
   append_json_string(out, scratch.text);
-  append_json_key(out, "html");
+  out += ",\"html\":";
   scratch.text.clear();
   append_html(scratch.text, entry.nodes);
   append_json_string(out, scratch.text);

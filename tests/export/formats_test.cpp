@@ -87,6 +87,13 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
       {"\xC0\xAF", "\"\uFFFD\uFFFD\"", ""},
       {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\"", ""},
       {"\xF4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\"", ""},
+      // The same within longer text, where three bytes are checked at once.
+      {"\xE8\xAA" "abc", "\"\uFFFD\uFFFDabc\"", ""},
+      {"語\xE8\xAA\xC0語x", "\"語\uFFFD\uFFFD\uFFFD語x\"", ""},
+      {"\xE0\x80\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
+      {"\xED\xA0\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
+      {"\xE0\xA0\x80\xED\x9F\xBF語", "\"\xE0\xA0\x80\xED\x9F\xBF語\"", ""},
+      {"語語\"語\n語", R"("語語\"語\n語")", ""},
   };
   for (const Case& c : cases) {
     std::string json;
@@ -107,16 +114,16 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
 TEST(EntryList, KeysInBookOrderEachOnce) {
   const std::string long_key(300, 'k');
   EntryList list;
-  list.add(4096, "b");
-  list.add(2048, long_key);
-  list.add(4096, "a");
-  list.add(2048, "");
-  list.add(4096, "b");
-  list.add(2048, long_key);
+  list.add(0x91, 4096, "b");
+  list.add(0x91, 2048, long_key);
+  list.add(0x91, 4096, "a");
+  list.add(0x91, 2048, "");
+  list.add(0x91, 4096, "b");
+  list.add(0x91, 2048, long_key);
   // Many keys for one position, as a damaged index may give, each repeated.
   std::vector<std::string> many;
   for (int i = 0; i < 40; ++i) many.push_back(std::to_string(i % 20));
-  for (const std::string& k : many) list.add(8192, k);
+  for (const std::string& k : many) list.add(0x91, 8192, k);
   list.finish();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list.at(2).keys, std::vector<std::string>(many.begin(), many.begin() + 20));
@@ -125,6 +132,43 @@ TEST(EntryList, KeysInBookOrderEachOnce) {
   EXPECT_EQ(list.at(1).keys, (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(list.find(3000), 0u);
   EXPECT_EQ(list.find(100), std::nullopt);
+}
+
+// A later index repeats the keys of earlier ones (a suffix index those of
+// its prefix index) and adds a few: each key comes once, in the order the
+// indexes first gave it, wherever the positions lie.
+TEST(EntryList, KeysOfLaterIndexesAfterTheEarlierOnes) {
+  EntryList list;
+  // Positions crowded together, one far off, one before them all.
+  for (int32_t p = 0; p < 100; ++p) list.add(0x90, 1000 + p, "kana" + std::to_string(p));
+  list.add(0x90, 1 << 30, "far");
+  for (int32_t p = 0; p < 100; ++p) list.add(0x91, 1000 + p, "main" + std::to_string(p));
+  for (int32_t p = 99; p >= 0; --p) {
+    list.add(0x71, 1000 + p, "main" + std::to_string(p));
+    list.add(0x71, 1000 + p, p % 10 == 0 ? "suffix" : "kana" + std::to_string(p));
+  }
+  list.add(0x71, 1 << 30, "far");
+  list.add(0x71, 5, "first");
+  list.add(0x71, 5, "first");
+  // Many keys for one position from two indexes: the second's repeats too
+  // are given once.
+  for (int i = 0; i < 40; ++i) list.add(0x91, 1 << 20, std::to_string(i));
+  list.add(0x70, 1 << 20, "39");
+  list.add(0x70, 1 << 20, "40");
+  list.finish();
+  ASSERT_EQ(list.size(), 103u);
+  EXPECT_EQ(list.at(0).keys, std::vector<std::string>{"first"});
+  for (int32_t p = 0; p < 100; ++p) {
+    ListedEntry e = list.at(1 + p);
+    std::vector<std::string> keys{"kana" + std::to_string(p), "main" + std::to_string(p)};
+    if (p % 10 == 0) keys.push_back("suffix");
+    EXPECT_EQ(e.position, 1000 + p);
+    EXPECT_EQ(e.keys, keys) << p;
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i <= 40; ++i) many.push_back(std::to_string(i));
+  EXPECT_EQ(list.at(101).keys, many);
+  EXPECT_EQ(list.at(102).keys, std::vector<std::string>{"far"});
 }
 
 TEST(ArchiveName, PlainDirectoryNamesOnly) {

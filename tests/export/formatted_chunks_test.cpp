@@ -19,12 +19,12 @@ struct Output {
   size_t entries = 0;
 };
 
-Output formatted(const Disc& disc, const EntryList& list, size_t threads, size_t chunk_entries) {
+Output formatted(const Disc& disc, const EntryList& list, size_t threads, ChunkLimits limits) {
   std::vector<Book> books;
   for (size_t i = 0; i < threads; ++i) books.push_back(disc.book(0));
   std::vector<EntryFormatting> formattings;
   for (Book& book : books) formattings.push_back({&book, std::make_unique<JsonlFormatter>()});
-  FormattedChunks chunks(std::move(formattings), list, chunk_entries);
+  FormattedChunks chunks(std::move(formattings), list, limits);
   Output out;
   for (FormattedChunk chunk; chunks.next(chunk);) {
     out.text += chunk.text;
@@ -60,11 +60,16 @@ TEST(FormattedChunks, SameTextAndSkippedEntriesWhateverTheChunksAndThreads) {
   ASSERT_EQ(expected.losses, std::vector<std::string>{"entry at position 2118: the entry has no text (skipped)"});
 
   for (size_t threads : {1, 2, 3}) {
-    for (size_t chunk_entries : {1, 2, 4, 64}) {
-      Output out = formatted(disc, list, threads, chunk_entries);
-      EXPECT_EQ(out.text, expected.text) << threads << " threads, chunks of " << chunk_entries;
-      EXPECT_EQ(out.losses, expected.losses) << threads << " threads, chunks of " << chunk_entries;
-      EXPECT_EQ(out.skipped, 1u) << threads << " threads, chunks of " << chunk_entries;
+    // Chunks cut by their count of entries, by the bytes their text spans
+    // in the book, and by both.
+    for (ChunkLimits limits : {ChunkLimits{1, 1 << 20}, ChunkLimits{2, 1 << 20}, ChunkLimits{4, 1 << 20},
+                               ChunkLimits{64, 1 << 20}, ChunkLimits{64, 1}, ChunkLimits{64, 100}, ChunkLimits{3, 200}}) {
+      Output out = formatted(disc, list, threads, limits);
+      std::string what = std::to_string(threads) + " threads, chunks of " + std::to_string(limits.entries) +
+                         " entries, " + std::to_string(limits.span) + " bytes";
+      EXPECT_EQ(out.text, expected.text) << what;
+      EXPECT_EQ(out.losses, expected.losses) << what;
+      EXPECT_EQ(out.skipped, 1u) << what;
       EXPECT_EQ(out.entries, list.size());
     }
   }
