@@ -44,25 +44,10 @@ std::vector<GaijiFont> font_names(const std::string& record) {
 
 uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-}  // namespace
-
-std::string jis_text(std::string_view bytes) {
-  // Most texts are characters the conversion table holds: converted in one
-  // step. Any other goes through the Shift-JIS conversion as a whole.
-  constexpr size_t MOST_CODES = 128;
-  uint16_t codes[MOST_CODES];
-  size_t count = 0;
-  bool characters = bytes.size() / 2 <= MOST_CODES;
-  for (size_t i = 0; characters && i + 1 < bytes.size(); i += 2) {
-    auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
-    if (code == 0) break;
-    characters = is_jis_character(code);
-    if (characters) codes[count++] = jis_character_to_sjis(code);
-  }
+// A text through the Shift-JIS conversion: a code outside the JIS rows is
+// no character, one U+FFFD.
+std::string converted_jis_text(std::string_view bytes) {
   std::string utf8;
-  if (characters && append_book_codes_as_utf8(utf8, codes, count) == count) return utf8;
-  utf8.clear();
-  // A code outside the JIS rows is no character: one U+FFFD.
   std::string sjis;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
@@ -79,6 +64,34 @@ std::string jis_text(std::string_view bytes) {
   }
   append_book_sjis_as_utf8(utf8, sjis);
   replace_control_characters(utf8);
+  return utf8;
+}
+
+}  // namespace
+
+void append_jis_text(std::string& out, std::string_view bytes) {
+  // Most texts are characters the conversion table holds: written in one
+  // step each. Any other goes through the Shift-JIS conversion as a whole.
+  size_t start = out.size();
+  out.resize(start + bytes.size() / 2 * 3);
+  char* to = out.data() + start;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto code = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
+    if (code == 0) break;
+    uint32_t utf8 = is_jis_character(code) ? book_code_utf8(jis_character_to_sjis(code)) : 0;
+    if (utf8 == 0) {
+      out.resize(start);
+      out += converted_jis_text(bytes);
+      return;
+    }
+    to = write_book_code_utf8(to, utf8);
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string jis_text(std::string_view bytes) {
+  std::string utf8;
+  append_jis_text(utf8, bytes);
   return utf8;
 }
 

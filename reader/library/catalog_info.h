@@ -22,6 +22,8 @@ std::vector<BookInfo> read_catalog_info(const std::string& drive);
 // JIS X 0208 codes (two bytes each, high byte first) up to the first 0
 // code, as UTF-8: catalog titles and index keys.
 std::string jis_text(std::string_view bytes);
+// The same, appended to `out`.
+void append_jis_text(std::string& out, std::string_view bytes);
 
 // The IDs of the records of the book's index directory.
 std::vector<int> book_indexes(Reader& r);

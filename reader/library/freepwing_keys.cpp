@@ -81,22 +81,26 @@ std::vector<std::string> fallback_keywords(const std::string& sjis) {
   return forms;
 }
 
-std::string raised_capitals(std::string jis_key) {
+void raise_capitals(char* jis_key, size_t size) {
   constexpr uint8_t ROW = 0x23;  // the row of digits and Latin letters
   constexpr uint8_t FIRST = 0x21, DIGIT_0 = 0x30, DIGIT_9 = 0x39, LAST = 0x3A;
   constexpr uint8_t RAISE = 0x20;
-  auto lowered_at = [&jis_key](size_t i, bool digits) {
+  auto lowered_at = [jis_key](size_t i, bool digits) {
     if (static_cast<uint8_t>(jis_key[i]) != ROW) return false;
     auto low = static_cast<uint8_t>(jis_key[i + 1]);
     bool digit = low >= DIGIT_0 && low <= DIGIT_9;
     return low >= FIRST && low <= LAST && (digits || !digit);
   };
   bool lowered = false;
-  for (size_t i = 0; i + 1 < jis_key.size() && !lowered; i += 2) lowered = lowered_at(i, false);
-  if (!lowered) return jis_key;
-  for (size_t i = 0; i + 1 < jis_key.size(); i += 2) {
+  for (size_t i = 0; i + 1 < size && !lowered; i += 2) lowered = lowered_at(i, false);
+  if (!lowered) return;
+  for (size_t i = 0; i + 1 < size; i += 2) {
     if (lowered_at(i, true)) jis_key[i + 1] = static_cast<char>(jis_key[i + 1] + RAISE);
   }
+}
+
+std::string raised_capitals(std::string jis_key) {
+  raise_capitals(jis_key.data(), jis_key.size());
   return jis_key;
 }
 

@@ -4,6 +4,7 @@
 // as typed finds nothing, and reads such keys as the letters they stand for.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,7 @@ std::vector<std::string> fallback_keywords(const std::string& sjis);
 // its codes 0x2330–0x2339 (the digits ０–９) are taken as the capitals
 // Ｐ–Ｙ too. A key of lowered Ｐ–Ｙ alone stays digits.
 std::string raised_capitals(std::string jis_key);
+// The same in place, on `size` bytes of codes.
+void raise_capitals(char* jis_key, size_t size);
 
 }  // namespace yomido

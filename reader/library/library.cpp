@@ -287,15 +287,33 @@ const BookInfo& Book::info() const { return state().info; }
 
 namespace {
 
-// An index key as written: a suffix index's characters turned back, and
-// FreePWING's lowered capitals read as the letters they stand for.
+// An index key as written, appended to `out`: a suffix index's characters
+// turned back, and FreePWING's lowered capitals read as the letters they
+// stand for.
+void append_key_text(std::string& out, const std::string& stored, bool reversed) {
+  constexpr size_t MOST_BYTES = 256;  // a key's length is one byte
+  char key[MOST_BYTES];
+  size_t size = 0;
+  if (!reversed) {
+    size = std::min(stored.size(), MOST_BYTES);
+    std::memcpy(key, stored.data(), size);
+  } else {
+    size_t end = 0;  // the key ends at its first 0 code
+    while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
+    end = std::min(end, MOST_BYTES);
+    for (size_t i = end; i >= 2; i -= 2) {
+      key[size++] = stored[i - 2];
+      key[size++] = stored[i - 1];
+    }
+  }
+  raise_capitals(key, size);
+  append_jis_text(out, std::string_view(key, size));
+}
+
 std::string key_text(const std::string& stored, bool reversed) {
-  if (!reversed) return jis_text(raised_capitals(stored));
-  size_t end = 0;  // the key ends at its first 0 code
-  while (end + 1 < stored.size() && (stored[end] != 0 || stored[end + 1] != 0)) end += 2;
-  std::string turned;
-  for (size_t i = end; i >= 2; i -= 2) turned.append(stored, i - 2, 2);
-  return jis_text(raised_capitals(turned));
+  std::string text;
+  append_key_text(text, stored, reversed);
+  return text;
 }
 
 // The text positions met so far, each once: a few looked through where
@@ -411,6 +429,8 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
     int32_t start = find_index(r, id);
     int32_t pages = std::max(r.book.index_page_count, 1);
     bool reversed = (id & 0xF0) == index::SUFFIX_CLASS;
+    // One entry for the walk: its key's room is used again.
+    IndexEntry entry{.index = id};
     int failed = 0;
     for (int32_t page = start; page > 0 && page - start < pages && failed < MOST_FAILED_PAGES; ++page) {
       // The part's page count is the book's word; the book's end bounds it.
@@ -420,7 +440,10 @@ void Book::for_each_index_entry(const std::function<void(const IndexEntry&)>& ta
       }
       try {
         bool more = page_entries(r, page, [&](const StoredEntry& e) {
-          IndexEntry entry{.index = id, .key = key_text(e.key, reversed), .position = e.text, .heading_position = e.heading};
+          entry.key.clear();
+          append_key_text(entry.key, e.key, reversed);
+          entry.position = e.text;
+          entry.heading_position = e.heading;
           bool in_book = e.text >= 0 && e.heading >= 0 && e.text < end && e.heading < end;
           if (in_book) take(entry);
           else if (outside) outside(entry);
