@@ -29,7 +29,8 @@ OutputStream::OutputStream(FILE* file, bool owned, const std::string& code) : fi
   fd_ = fileno(file);
   bool file_or_pipe = fd_ >= 0 && file != stderr && !isatty(fd_);
   batched_ = converter_ && file_or_pipe;
-  if (file_or_pipe) block_ = std::make_unique<char[]>(BLOCK_BYTES);
+  // Not cleared: its pages are touched only as text comes.
+  if (file_or_pipe) block_ = std::make_unique_for_overwrite<char[]>(BLOCK_BYTES);
 }
 
 OutputStream::~OutputStream() { close(); }

@@ -80,22 +80,27 @@ uint16_t halfwidth_form(uint16_t code) {
 }
 
 // Every half-width form is in rows 0x21..0x25 (ASCII, punctuation, kana):
-// their forms, looked up once; any other code is its own Shift-JIS.
+// their forms, looked up once, when narrow text first comes (not at every
+// start of a program); any other code is its own Shift-JIS.
 constexpr unsigned HALFWIDTH_FIRST = 0x2100;
 constexpr unsigned HALFWIDTH_END = 0x2600;
 static_assert(PUNCTUATION_ROW << 8 >= HALFWIDTH_FIRST && 0x2574 < HALFWIDTH_END);
-const std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST> halfwidth_forms = [] {
-  std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST> forms{};
-  for (unsigned i = 0; i < forms.size(); ++i) forms[i] = halfwidth_form(static_cast<uint16_t>(HALFWIDTH_FIRST + i));
+using HalfwidthForms = std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST>;
+const HalfwidthForms& halfwidth_forms() {
+  static const HalfwidthForms forms = [] {
+    HalfwidthForms made{};
+    for (unsigned i = 0; i < made.size(); ++i) made[i] = halfwidth_form(static_cast<uint16_t>(HALFWIDTH_FIRST + i));
+    return made;
+  }();
   return forms;
-}();
+}
 
 }  // namespace
 
 uint16_t narrow_character(const Reader& r, uint16_t code) {
   unsigned index = static_cast<unsigned>(code) - HALFWIDTH_FIRST;
-  if (index >= halfwidth_forms.size()) return jis_to_sjis(code);
-  if (!has_flag(r, DF_NO_HALFWIDTH_KANA)) return halfwidth_forms[index];
+  if (index >= HALFWIDTH_END - HALFWIDTH_FIRST) return jis_to_sjis(code);
+  if (!has_flag(r, DF_NO_HALFWIDTH_KANA)) return halfwidth_forms()[index];
   if (uint8_t ascii = ascii_form(code)) return ascii;
   return jis_to_sjis(code);
 }
