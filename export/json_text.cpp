@@ -1,5 +1,6 @@
 #include "export/json_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -122,6 +123,18 @@ void append_json_content(std::string& out, std::string_view utf8) {
     plain = ++i;
   }
   out.append(utf8.data() + plain, utf8.size() - plain);
+}
+
+bool ends_whole(std::string_view utf8) {
+  // A first byte among the last three with fewer bytes after it than
+  // its sequence takes.
+  size_t size = utf8.size();
+  for (size_t back = 1; back <= std::min<size_t>(3, size); ++back) {
+    unsigned kind = JSON_CLASS[static_cast<unsigned char>(utf8[size - back])];
+    if (kind == PLAIN_THREE) kind = 3;
+    if (kind >= 2 && kind <= 4 && kind > back) return false;
+  }
+  return true;
 }
 
 void append_json_markup(std::string& out, std::string_view ascii) {

@@ -1,5 +1,6 @@
 #include "export/jsonl_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "export/json_text.h"
@@ -72,6 +73,27 @@ void append_media(std::string& out, const std::vector<Node>& nodes, const Listed
   }
 }
 
+// The entry's plain text, as append_plain_text writes it, as the content
+// of a JSON string: each text node escaped where it lies, without a copy
+// first, when that gives the same as the text escaped whole. A gaiji's
+// text (a map's, any bytes) or a node that ends inside a character is
+// escaped with the text around it.
+void append_text_content(std::string& out, const std::vector<Node>& nodes, std::string& scratch) {
+  bool in_place = std::all_of(nodes.begin(), nodes.end(), [](const Node& node) {
+    return node.kind != Node::Kind::gaiji && (node.kind != Node::Kind::text || ends_whole(node.text));
+  });
+  if (!in_place) {
+    scratch.clear();
+    append_plain_text(scratch, nodes);
+    append_json_content(out, scratch);
+    return;
+  }
+  for (const Node& node : nodes) {
+    if (node.kind == Node::Kind::text) append_json_content(out, node.text);
+    else if (node.kind == Node::Kind::line_break) out += "\\n";
+  }
+}
+
 }  // namespace
 
 nlohmann::ordered_json book_json(const BookInfo& info, size_t entries) {
@@ -94,10 +116,9 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   out += ",\"heading\":";
   append_json_string(out, listed.heading);
   append_keys(out, listed.keys);
-  out += ",\"text\":";
-  scratch.text.clear();
-  append_plain_text(scratch.text, entry.nodes);
-  append_json_string(out, scratch.text);
+  out += ",\"text\":\"";
+  append_text_content(out, entry.nodes, scratch.text);
+  out += '"';
   out += ",\"html\":";
   scratch.text.clear();
   append_html(scratch.text, entry.nodes);

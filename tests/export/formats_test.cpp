@@ -42,6 +42,28 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
       "sounds": [{"type": 1, "format": 2, "start": 10240, "end": 12000}]})").dump());
 }
 
+// An entry's text is escaped node by node where that is the same as the
+// text escaped whole: a character split between two nodes (its start at
+// the end of one) is one character, not two of U+FFFD.
+TEST(JsonlEntry, TextSplitBetweenNodes) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"語\xE8", "\xAA\x9E"}, {"\xE8\xAA", "\x9E"}, {"a\xF0\x9F", "\x98\x80b"}, {"\xC3", "\xA9"},
+      {"\xE8", "x"}, {"語", "\x9E"}, {"\"\n", "\\"}};
+  for (const std::vector<std::string>& pieces : cases) {
+    Entry entry;
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      entry.nodes.push_back(text(piece));
+      joined += piece;
+    }
+    std::string whole;
+    append_json_string(whole, joined);
+    ordered_json line = ordered_json::parse(entry_json(ListedEntry{}, entry));
+    std::string expected_text = ordered_json::parse(whole).get<std::string>();
+    EXPECT_EQ(line["text"].get<std::string>(), expected_text) << whole;
+  }
+}
+
 TEST(EntryHtml, LinesMarginsAndStrayCodes) {
   struct Case {
     std::vector<Node> nodes;
