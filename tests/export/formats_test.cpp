@@ -116,7 +116,9 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
       {"\xED\xA0\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
       {"\xE0\xA0\x80\xED\x9F\xBF語", "\"\xE0\xA0\x80\xED\x9F\xBF語\"", ""},
       {"語語\"語\n語", R"("語語\"語\n語")", ""},
-      // Long ASCII, passed eight bytes at a time, up to each escape.
+      // Long text, passed eight bytes at a time, up to each escape.
+      {"abcdefghij&klmnopqrstu<語vwxyzabcd>12345678\"x", R"("abcdefghij&klmnopqrstu<語vwxyzabcd>12345678\"x")",
+       R"("abcdefghij&amp;klmnopqrstu&lt;語vwxyzabcd&gt;12345678&quot;x")"},
       {"abcdefghi\"jklmnopqrs\x1Ftuvwxyz01\\23456789\x7F\xE8\xAA\x9E" "abcdefgh",
        "\"abcdefghi\\\"jklmnopqrs\\u001ftuvwxyz01\\\\23456789\x7F語abcdefgh\"", ""},
   };
