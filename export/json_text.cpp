@@ -125,7 +125,7 @@ const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end
 
 }  // namespace
 
-void append_json_content(std::string& out, std::string_view utf8) {
+bool append_json_content(std::string& out, std::string_view utf8) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const unsigned char* end = bytes + utf8.size();
   size_t plain = 0;  // the start of the bytes not yet written
@@ -146,6 +146,7 @@ void append_json_content(std::string& out, std::string_view utf8) {
     plain = ++i;
   }
   out.append(utf8.data() + plain, utf8.size() - plain);
+  return plain == 0;
 }
 
 bool ends_whole(std::string_view utf8) {

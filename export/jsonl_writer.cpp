@@ -77,8 +77,9 @@ void append_media(std::string& out, const std::vector<Node>& nodes, const Listed
 // of a JSON string: each text node escaped where it lies, without a copy
 // first, when that gives the same as the text escaped whole. A gaiji's
 // text (a map's, any bytes) or a node that ends inside a character is
-// escaped with the text around it.
-void append_text_content(std::string& out, const std::vector<Node>& nodes, std::string& scratch) {
+// escaped with the text around it. True when every text node was written
+// as it is, none a gaiji.
+bool append_text_content(std::string& out, const std::vector<Node>& nodes, std::string& scratch) {
   bool in_place = std::all_of(nodes.begin(), nodes.end(), [](const Node& node) {
     return node.kind != Node::Kind::gaiji && (node.kind != Node::Kind::text || ends_whole(node.text));
   });
@@ -86,12 +87,14 @@ void append_text_content(std::string& out, const std::vector<Node>& nodes, std::
     scratch.clear();
     append_plain_text(scratch, nodes);
     append_json_content(out, scratch);
-    return;
+    return false;
   }
+  bool as_it_is = true;
   for (const Node& node : nodes) {
-    if (node.kind == Node::Kind::text) append_json_content(out, node.text);
+    if (node.kind == Node::Kind::text) as_it_is &= append_json_content(out, node.text);
     else if (node.kind == Node::Kind::line_break) out += "\\n";
   }
+  return as_it_is;
 }
 
 }  // namespace
@@ -117,12 +120,15 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   append_json_string(out, listed.heading);
   append_keys(out, listed.keys);
   out += ",\"text\":\"";
-  append_text_content(out, entry.nodes, scratch.text);
-  out += '"';
-  out += ",\"html\":";
+  bool text_as_it_is = append_text_content(out, entry.nodes, scratch.text);
+  out += "\",\"html\":\"";
   scratch.text.clear();
   append_html(scratch.text, entry.nodes);
-  append_json_string(out, scratch.text);
+  // Text that needed no escape in JSON needs none in the HTML either, HTML's
+  // escapes being ASCII: of the HTML only its mark-up's quotes are escaped.
+  if (text_as_it_is) append_json_markup(out, scratch.text);
+  else append_json_content(out, scratch.text);
+  out += '"';
   append_references(out, scratch.references);
   append_media(out, entry.nodes, listed);
   out += '}';

@@ -44,23 +44,27 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
 
 // An entry's text is escaped node by node where that is the same as the
 // text escaped whole: a character split between two nodes (its start at
-// the end of one) is one character, not two of U+FFFD.
-TEST(JsonlEntry, TextSplitBetweenNodes) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"語\xE8", "\xAA\x9E"}, {"\xE8\xAA", "\x9E"}, {"a\xF0\x9F", "\x98\x80b"}, {"\xC3", "\xA9"},
-      {"\xE8", "x"}, {"語", "\x9E"}, {"\"\n", "\\"}};
-  for (const std::vector<std::string>& pieces : cases) {
+// the end of one) is one character, not two of U+FFFD. Its HTML, whose
+// mark-up holds quotes, is escaped as a whole string would be.
+TEST(JsonlEntry, TextAndHtmlEscapedAsWholeStrings) {
+  auto keyword = [](std::string t) {
+    return std::vector<Node>{kind(Node::Kind::keyword_start), text(std::move(t)), kind(Node::Kind::keyword_end)};
+  };
+  const std::vector<std::vector<Node>> cases = {
+      {text("語\xE8"), text("\xAA\x9E")}, {text("\xE8\xAA"), text("\x9E")}, {text("a\xF0\x9F"), text("\x98\x80b")},
+      {text("\xC3"), text("\xA9")},       {text("\xE8"), text("x")},         {text("語"), text("\x9E")},
+      {text("\"\n"), text("\\")},        keyword("見出し"),                   keyword("a\tb<\"c\">"),
+      keyword("\xE8\xAA"),
+  };
+  for (const std::vector<Node>& nodes : cases) {
     Entry entry;
-    std::string joined;
-    for (const std::string& piece : pieces) {
-      entry.nodes.push_back(text(piece));
-      joined += piece;
-    }
-    std::string whole;
+    entry.nodes = nodes;
+    std::string joined, whole, html_json;
+    append_plain_text(joined, nodes);
     append_json_string(whole, joined);
-    ordered_json line = ordered_json::parse(entry_json(ListedEntry{}, entry));
-    std::string expected_text = ordered_json::parse(whole).get<std::string>();
-    EXPECT_EQ(line["text"].get<std::string>(), expected_text) << whole;
+    append_json_string(html_json, html(nodes));
+    std::string line = entry_json(ListedEntry{}, entry);
+    EXPECT_NE(line.find(",\"text\":" + whole + ",\"html\":" + html_json + ","), std::string::npos) << line;
   }
 }
 
