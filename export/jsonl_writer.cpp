@@ -22,9 +22,10 @@ void append_string_field(std::string& out, std::string_view name, std::string_vi
   append_json_string(out, value);
 }
 
+// The keys, the references and the media each follow another field: their
+// names are written whole, comma and all.
 void append_keys(std::string& out, const std::vector<std::string>& keys) {
-  append_json_key(out, "keys");
-  out += '[';
+  out += ",\"keys\":[";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) out += ',';
     append_json_string(out, keys[i]);
@@ -33,8 +34,7 @@ void append_keys(std::string& out, const std::vector<std::string>& keys) {
 }
 
 void append_references(std::string& out, const std::vector<Reference>& references) {
-  append_json_key(out, "references");
-  out += '[';
+  out += ",\"references\":[";
   for (size_t i = 0; i < references.size(); ++i) {
     if (i > 0) out += ',';
     out += '{';
@@ -49,8 +49,7 @@ void append_references(std::string& out, const std::vector<Reference>& reference
 // whose data cannot be read marked "missing".
 void append_media(std::string& out, const std::vector<Node>& nodes, const ListedEntry& listed) {
   for (Node::Kind kind : {Node::Kind::color_graphic_start, Node::Kind::sound_start}) {
-    append_json_key(out, kind == Node::Kind::sound_start ? "sounds" : "graphics");
-    out += '[';
+    out += kind == Node::Kind::sound_start ? ",\"sounds\":[" : ",\"graphics\":[";
     for (const Node& node : nodes) {
       if (node.kind != kind) continue;
       if (out.back() != '[') out += ',';
