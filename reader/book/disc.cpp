@@ -40,6 +40,7 @@ int16_t keep_open(Reader& r, std::unique_ptr<ReadFile> file) {
   }
   if (slot == files.size()) files.emplace_back();
   files[slot] = std::move(file);
+  r.search.sorted_pages.forget();  // the handle may have named another file
   return static_cast<int16_t>(FIRST_HANDLE + slot);
 }
 
@@ -74,6 +75,7 @@ void close_handle(Reader& r, int16_t handle) {
   if (handle < FIRST_HANDLE) return;
   auto slot = static_cast<size_t>(handle - FIRST_HANDLE);
   if (slot < files.size()) files[slot].reset();
+  r.search.sorted_pages.forget();
   // Free slots at the end are dropped: the list holds open files only up
   // to the highest handle in use.
   while (!files.empty() && !files.back()) files.pop_back();
@@ -154,6 +156,7 @@ int32_t cdseek(Reader& r, int32_t offset, int origin) {
       report_error(r, ERR_SEEK_NO_ENTRY);
       return -1;
     }
+    if (b.current_handle != entry->handle) r.search.sorted_pages.forget();
     b.current_handle = entry->handle;
     if (b.current_handle < 0) {
       int16_t handle = cdopen(r, entry->name);

@@ -29,9 +29,11 @@ int32_t first_leaf(Reader& r, int32_t page, const std::string& key, PageKind& le
     if (kind != PageKind::upper) return 0;
     int key_length = cdbyte(r);
     unsigned count = cdword(r);
+    auto size = static_cast<size_t>(key_length) + 4;
+    unsigned sorted = sorted_upper_entries(r, page, size, count);
     int32_t child = 0;
     for (unsigned i = 0; i < count && child == 0; ++i) {
-      i += pass_upper_entries(r, static_cast<size_t>(key_length) + 4, count - i, key);
+      i += pass_upper_entries(r, size, count - i, sorted > i ? sorted - i : 0, key);
       if (i == count) break;
       int cmp = compare_entry(r, key_length, key);
       auto entry_child = static_cast<int32_t>(cddword(r));

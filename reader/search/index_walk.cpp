@@ -57,9 +57,10 @@ bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !h
 // an entry's NUL).
 class KeyWord {
  public:
-  explicit KeyWord(const std::string& key) : key_(key), usable_(key.find('\0') == std::string::npos) {
+  explicit KeyWord(const std::string& key)
+      : key_(key), usable_(key.find('\0') == std::string::npos), word_bytes_(std::min(key.size(), size_t{8})) {
     unsigned char first[8] = {};
-    std::memcpy(first, key.data(), std::min(key.size(), sizeof first));
+    std::memcpy(first, key.data(), word_bytes_);
     word_ = load_big_endian(first);
   }
 
@@ -82,7 +83,7 @@ class KeyWord {
   // The bytes that compare_key compares with an entry of `size` bytes
   // (eight at most), as a mask of the words.
   uint64_t mask(size_t size) const {
-    unsigned bits = 4 * static_cast<unsigned>(std::min({key_.size(), size, size_t{8}}));
+    unsigned bits = 4 * static_cast<unsigned>(std::min(size, word_bytes_));
     return ~(~uint64_t{0} >> bits >> bits);
   }
 
@@ -96,6 +97,7 @@ class KeyWord {
 
   const std::string& key_;
   bool usable_;
+  size_t word_bytes_;  // the key's bytes in the word
   uint64_t word_ = 0;
 };
 
@@ -163,13 +165,15 @@ int entries_ended(Reader& r) {
   return IGNORED_ERROR;
 }
 
-int upper_page(Reader& r) {
+int upper_page(Reader& r, int32_t page) {
   int key_length = cdbyte(r);
   unsigned count = cdword(r);
   trace_count(r, count);
+  auto size = static_cast<size_t>(key_length) + 4;
+  unsigned sorted = sorted_upper_entries(r, page, size, count);
   DataEnd end(r);
   for (unsigned i = 0; i < count; ++i) {
-    i += pass_upper_entries(r, static_cast<size_t>(key_length) + 4, count - i, *r.search.normal_key);
+    i += pass_upper_entries(r, size, count - i, sorted > i ? sorted - i : 0, *r.search.normal_key);
     if (i == count) break;
     end.reset();  // a page below may have met the end of its own data
     int cmp = compare_entry(r, key_length, *r.search.normal_key);
@@ -386,6 +390,25 @@ bool page_in_book(Reader& r, int32_t page) {
   return start < cdtell(r);
 }
 
+// How many of `most` entries of `size` bytes from `p` on `passes` says
+// the walk passes: the leading ones up to the first it does not. Where
+// the first `sorted` are in order, those it passes are a leading run of
+// them (a key that sorts after an entry sorts after every entry before
+// it), found by halves.
+template <class Passes>
+[[gnu::always_inline]] inline unsigned count_passed(const unsigned char* p, size_t size, unsigned most,
+                                                    unsigned sorted, Passes passes) {
+  unsigned low = 0, high = std::min(sorted, most);
+  while (low < high) {
+    unsigned middle = low + (high - low) / 2;
+    if (passes(p + middle * size)) low = middle + 1;
+    else high = middle;
+  }
+  if (low < std::min(sorted, most)) return low;
+  while (low < most && passes(p + low * size)) ++low;
+  return low;
+}
+
 // compare_entry for an entry that is read out, folded or shown.
 [[gnu::noinline]] int compare_read_entry(Reader& r, size_t size, const std::string& key) {
   // Key lengths are one byte; the work area takes any.
@@ -420,23 +443,37 @@ bool page_in_book(Reader& r, int32_t page) {
 
 }  // namespace
 
-unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key) {
+unsigned sorted_upper_entries(Reader& r, int32_t page, size_t size, unsigned count) {
+  SortedPages& known = r.search.sorted_pages;
+  int16_t handle = r.book.current_handle;
+  unsigned sorted = known.find(handle, page);
+  if (sorted != SortedPages::UNKNOWN) return sorted;
+  size_t available;
+  const unsigned char* p = entries_in_place(r, &available);
+  if (!p) return 0;
+  size_t key_length = size - 4;
+  auto held = static_cast<unsigned>(std::min<size_t>(count, available / size));
+  sorted = std::min(held, 1u);
+  while (sorted < held && std::memcmp(p + (sorted - 1) * size, p + sorted * size, key_length) <= 0) ++sorted;
+  known.remember(handle, page, sorted);
+  return sorted;
+}
+
+unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, unsigned sorted, const std::string& key) {
   size_t available;
   const unsigned char* p = entries_in_place(r, &available);
   if (!p) return 0;
   size_t key_length = size - 4;
   auto most = static_cast<unsigned>(std::min<size_t>(left, available / size));
-  unsigned n = 0;
+  unsigned n;
   if (size >= 8) {
     KeyWord word(key);
     uint64_t mask = word.mask(key_length);
-    for (; n < most; ++n, p += size) {
-      if (word.compare_masked(p, key_length, mask) <= 1) break;
-    }
+    n = count_passed(p, size, most, sorted,
+                     [&](const unsigned char* entry) { return word.compare_masked(entry, key_length, mask) > 1; });
   } else {
-    for (; n < most; ++n, p += size) {
-      if (compare_key(key, p, key_length) <= 1) break;
-    }
+    n = count_passed(p, size, most, sorted,
+                     [&](const unsigned char* entry) { return compare_key(key, entry, key_length) > 1; });
   }
   cd_skip(r, static_cast<int32_t>(n * size));
   return n;
@@ -508,7 +545,7 @@ int search_page(Reader& r, int32_t page) {
     int page_id = cdbyte(r);
     if (debug_on(r)) r.io.output().printf("Page %ld, ID=%02X\n", static_cast<long>(page), page_id);
     switch (page_kind(page_id)) {
-      case PageKind::upper: return upper_page(r);
+      case PageKind::upper: return upper_page(r, page);
       case PageKind::leaf: return leaf_page(r);
       case PageKind::grouped: {
         int result = grouped_entries(r, page, group_cmp);

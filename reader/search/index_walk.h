@@ -26,9 +26,19 @@ int compare_entry(Reader& r, int length, const std::string& key);
 // reader's buffer holds them (no debug line, no katakana to fold), moving
 // past them: what a walk does with them, with nothing read per entry.
 // Return how many, at most `left`; 0 when they cannot be passed in place.
-// On an upper page the entries are of `size` bytes each.
-unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, const std::string& key);
+// On an upper page the entries are of `size` bytes each, and the first
+// `sorted` of them are in order (sorted_upper_entries): those are searched
+// by halves, with the result of a pass entry by entry.
+unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, unsigned sorted, const std::string& key);
 unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key);
+
+// How many leading entries of an upper page are in order, each key's bytes
+// no greater than the next one's, as far as the reader's buffer holds them
+// (0 where the entries are not passed in place). The reader is at the first
+// of the `count` entries of `size` bytes of `page`; the answer is
+// remembered (SortedPages), so that each page is checked once, and is given
+// from memory afterwards (where the pass may not take it).
+unsigned sorted_upper_entries(Reader& r, int32_t page, size_t size, unsigned count);
 
 // compare_entry's results for a walk of the entries that begin with a key:
 // the entry begins with the key (0: equals it), or the walk has passed them.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <utility>
 
 #include "platform/codeconv.h"
 #include "reader/core/errors.h"
@@ -93,6 +93,14 @@ int hex_value(uint8_t c) {
 
 uint8_t ascii_upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
+// The two-byte characters of a key in the opposite order.
+void reverse_characters(std::string& key) {
+  for (size_t front = 0, back = key.size(); front + 2 < back; front += 2, back -= 2) {
+    std::swap(key[front], key[back - 2]);
+    std::swap(key[front + 1], key[back - 1]);
+  }
+}
+
 // A key ends at its first NUL byte, as the index comparison reads it.
 void end_at_nul(std::string& key) { key.resize(std::min(key.size(), key.find('\0'))); }
 
@@ -126,35 +134,42 @@ std::optional<std::string> normalise_word(Reader& r, const std::string& word) {
   if (has_flag(r, DF_ENGLISH)) return english_key(r, word);
   bool suffix = index_class(r) == index::SUFFIX_CLASS;
   const auto* p = reinterpret_cast<const uint8_t*>(word.c_str());
-  // The characters in word order; the whole word is converted (and checked)
-  // even where a 0 character will end the key.
-  std::vector<uint16_t> chars;
-  chars.reserve(word.size());  // at most a character a byte
+  // A key holds at most 255 characters: the word's first ones up to a 0
+  // character, or for a suffix index its last ones after the last 0
+  // character, reversed. The whole word is converted (and checked) even
+  // where a 0 character ends the key.
+  std::string key;
+  bool ended = false;
+  auto add = [&](uint16_t c) {
+    if (suffix && c == 0) {
+      key.clear();
+    } else if (suffix || (!ended && c != 0 && key.size() < MAX_KEY_BYTES)) {
+      key += static_cast<char>(c >> 8);
+      key += static_cast<char>(c & 0xFF);
+    } else {
+      ended = true;
+    }
+  };
   while (*p) {
     uint8_t b = *p++;
     if (is_sjis_lead(b)) {
       if (!*p) return bad_character(r, suffix ? ERR_SUFFIX_SPLIT_CHAR : ERR_SPLIT_CHAR);
-      chars.push_back(sjis_pair_to_jis(b, *p++));
+      add(sjis_pair_to_jis(b, *p++));
     } else if (b == '[') {
       uint16_t value = 0;
       for (int digit; (digit = hex_value(*p)) >= 0; ++p) value = static_cast<uint16_t>(value * 16 + digit);
       if (*p != ']') return bad_character(r, suffix ? ERR_SUFFIX_OPEN_CODE : ERR_OPEN_CODE);
       ++p;
-      chars.push_back(value);
+      add(value);
     } else {
       uint16_t entry = hankaku_jis_table[ascii_upper(b)];
       if ((entry & HANKAKU_SYMBOL) && has_flag(r, DF_NO_SYMBOLS)) continue;
-      chars.push_back(entry & ~HANKAKU_SYMBOL);
+      add(entry & ~HANKAKU_SYMBOL);
     }
   }
-  if (suffix) std::reverse(chars.begin(), chars.end());
-  // A key holds at most 255 characters: the word's first ones, or for a
-  // suffix index its last ones.
-  std::string key;
-  for (uint16_t c : chars) {
-    if (c == 0 || key.size() >= MAX_KEY_BYTES) break;
-    key += static_cast<char>(c >> 8);
-    key += static_cast<char>(c & 0xFF);
+  if (suffix) {
+    if (key.size() > MAX_KEY_BYTES) key.erase(0, key.size() - MAX_KEY_BYTES);
+    reverse_characters(key);
   }
   end_at_nul(key);
   return key;

@@ -60,6 +60,39 @@ class VisitedPages {
   std::unordered_set<int32_t> more_;
 };
 
+// Upper index pages whose entries were checked for their order: a page
+// found in order is searched by halves, a damaged one entry by entry. Each
+// page is checked once (a pass over its entries) and remembered here by its
+// file's handle and its number, with how many entries the check covered.
+// A handle may name another file after an open or a close: the disc layer
+// forgets everything then, and when the book's current file changes. A
+// small table: a page whose place another takes is checked again.
+class SortedPages {
+ public:
+  // A page not checked (or no longer remembered).
+  static constexpr unsigned UNKNOWN = ~0u;
+  // How many of the page's leading entries were found in order, or UNKNOWN.
+  unsigned find(int16_t handle, int32_t page) const {
+    const Slot& s = slots_[slot_of(page)];
+    return s.known && s.handle == handle && s.page == page ? s.sorted : UNKNOWN;
+  }
+  void remember(int16_t handle, int32_t page, unsigned sorted) {
+    slots_[slot_of(page)] = {page, handle, true, static_cast<uint16_t>(sorted)};
+  }
+  void forget() { slots_ = {}; }
+
+ private:
+  struct Slot {
+    int32_t page = 0;
+    int16_t handle = 0;
+    bool known = false;
+    uint16_t sorted = 0;  // at most the page's entry count, a word
+  };
+  static constexpr size_t SLOTS = 256;
+  static size_t slot_of(int32_t page) { return static_cast<uint32_t>(page) % SLOTS; }
+  std::array<Slot, SLOTS> slots_{};
+};
+
 struct SearchState {
   // The modes selected (DF_ENGLISH, DF_THESAURUS) and the layout of the
   // index being walked (DF_CONDITIONAL).
@@ -83,6 +116,7 @@ struct SearchState {
   // the walk in a circle, to one page twice, or down without end.
   VisitedPages walk_visited;
   int walk_depth = 0;
+  SortedPages sorted_pages;
 
   // -T: the argument words of each control code 0x1F00-0x1FFF by its low
   // byte, -1 for none known yet; set up at the first -T and kept for the

@@ -182,5 +182,44 @@ TEST(DamagedIndex, GroupedEntriesEndWithTheBookAndTheirHitsAreListed) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A book whose root upper page leads to three leaves by `keys`: each leaf
+// holds an item under "い" (the leaf's own text) and ends the walk at "ん".
+BookImage routed_book(const std::vector<std::string>& keys) {
+  Texts t;
+  std::vector<Texts::Item> items;
+  for (const char* text : {"いの一", "いの二", "いの三"}) items.push_back(t.item(text));
+  int32_t h = t.heading("ん");
+  t.end();
+  BookImage image;
+  image.add_part(0x00, t.bytes());
+  int32_t root = image.next_page();
+  IndexPage upper = IndexPage::upper(2);
+  std::string leaves;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    upper.child(key_bytes(keys[i]), root + 1 + static_cast<int32_t>(i));
+    IndexPage leaf = IndexPage::leaf();
+    leaf.entry(key_bytes("い"), items[i].pos, h).entry(key_bytes("ん"), items[i].pos, h);
+    leaves += leaf.bytes();
+  }
+  image.add_part(0x91, upper.bytes() + leaves);
+  return image;
+}
+
+TEST(DamagedIndex, UpperPageOutOfOrderAfterABookInOrder) {
+  // The damaged root page is walked entry by entry: "い" goes down at "ん"
+  // first, where a search by halves would go down at the last entry only.
+  // The book before it, its root at the same page of the same handle, is
+  // in order: what the walk remembered of it must not count for the next.
+  BookFile sorted(routed_book({"あ", "い", "ん"}));
+  BookFile damaged(routed_book({"ん", "あ", "ん"}));
+  std::string alone = damaged.yomido({sj("い")}).out;
+  EXPECT_NE(alone.find(sj("いの一")), std::string::npos);
+  EXPECT_EQ(alone.find(sj("いの一")), alone.rfind(sj("いの一")));
+  std::string first = sorted.yomido({sj("い")}).out;
+  RunResult both = run({yomido_path(), {"-N" + sorted.path(), sj("い"), "-B0", "-N" + damaged.path(), sj("い")}, {}});
+  EXPECT_EQ(both.out, first + alone);
+  EXPECT_EQ(both.status, 0);
+}
+
 }  // namespace
 }  // namespace yomido::test

@@ -2,13 +2,15 @@
 // compare in the reader's buffer, against compare_entry on the same
 // entries: keys that share more or fewer than eight bytes with the
 // entries, keys and entries shorter than eight bytes, NUL bytes, and pages
-// whose entries are out of order.
+// whose entries are out of order (an upper page in order is searched by
+// halves, one out of order entry by entry).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "reader/book/disc.h"
+#include "reader/book/file_table.h"
 #include "reader/book/index_directory.h"
 #include "reader/commands/console_errors.h"
 #include "reader/search/index_walk.h"
@@ -43,11 +45,25 @@ class EntryPass : public ::testing::Test {
   // The upper page's key length: more than eight bytes, or fewer.
   unsigned key_length_ = 12;
 
+  // Opens a book of the page in place of the last one.
   void open(const IndexPage& page) {
     BookImage image;
     page_ = image.add_part(0x91, page.bytes());
+    close_book_files(r);
     r.settings.book_file = dir.write("book" + std::to_string(page_ + books_++), image.bytes());
     find_index(r, -1);
+  }
+  // Opens an upper page of the entries' keys.
+  void open_upper(const std::vector<std::string>& entries) {
+    IndexPage upper = IndexPage::upper(key_length_);
+    for (const std::string& e : entries) upper.child(e.substr(0, key_length_), 3);
+    open(upper);
+  }
+  // How many leading entries of the upper page are in order, as the walk
+  // finds it.
+  unsigned sorted(unsigned count) {
+    at_entries();
+    return sorted_upper_entries(r, page_, key_length_ + 4, count);
   }
   // At the first entry of the page, its head read through the buffer.
   void at_entries() {
@@ -57,39 +73,64 @@ class EntryPass : public ::testing::Test {
     cdword(r);
   }
 
-  // What the walk passes with compare_entry: leading entries that compare
-  // above `threshold`.
-  unsigned compared(unsigned count, const std::string& key, bool upper) {
+  // How many leading entries are in order on the upper page.
+  unsigned leading_in_order(const std::vector<std::string>& entries) const {
+    auto upper_key = [&](size_t i) {
+      std::string k = entries[i].substr(0, key_length_);
+      return k + std::string(key_length_ - k.size(), '\0');
+    };
+    unsigned n = entries.empty() ? 0 : 1;
+    while (n < entries.size() && upper_key(n - 1) <= upper_key(n)) ++n;
+    return n;
+  }
+  // What the walk passes with compare_entry on an upper page from entry
+  // `from` on: entries that the key sorts after and does not begin with.
+  unsigned compared_from(unsigned from, unsigned count, const std::string& key) {
+    at_entries();
+    cd_skip(r, static_cast<int32_t>(from * (key_length_ + 4)));
+    unsigned n = 0;
+    for (; from + n < count; ++n) {
+      int cmp = compare_entry(r, static_cast<int>(key_length_), key);
+      cd_skip(r, 4);
+      if (cmp <= 1) break;
+    }
+    return n;
+  }
+
+  // What the walk passes with compare_entry on a leaf page: leading
+  // entries that the key sorts after.
+  unsigned leaf_compared(unsigned count, const std::string& key) {
     at_entries();
     unsigned n = 0;
     for (; n < count; ++n) {
-      int length = upper ? static_cast<int>(key_length_) : cdbyte(r);
-      int cmp = compare_entry(r, length, key);
-      cd_skip(r, upper ? 4 : 12);
-      if (cmp <= (upper ? 1 : 0)) break;
+      int cmp = compare_entry(r, cdbyte(r), key);
+      cd_skip(r, 12);
+      if (cmp <= 0) break;
     }
     return n;
   }
 
   void expect_passes_as_compared(const std::vector<std::string>& entries, const std::vector<std::string>& keys) {
-    IndexPage upper = IndexPage::upper(key_length_);
     IndexPage leaf = IndexPage::leaf();
-    for (const std::string& e : entries) {
-      upper.child(e.substr(0, key_length_), 3);
-      leaf.entry(e, 2048, 2048);
-    }
+    for (const std::string& e : entries) leaf.entry(e, 2048, 2048);
     auto count = static_cast<unsigned>(entries.size());
-    open(upper);
+    open_upper(entries);
+    unsigned in_order = sorted(count);
+    EXPECT_EQ(in_order, leading_in_order(entries));
     for (const std::string& key : keys) {
-      at_entries();
-      unsigned passed = pass_upper_entries(r, key_length_ + 4, count, key);
-      EXPECT_EQ(passed, compared(count, key, true)) << "upper, key of " << key.size();
+      // From the first entry and from the one after.
+      for (unsigned from : {0u, 1u}) {
+        at_entries();
+        cd_skip(r, static_cast<int32_t>(from * (key_length_ + 4)));
+        unsigned passed = pass_upper_entries(r, key_length_ + 4, count - from, in_order - from, key);
+        EXPECT_EQ(passed, compared_from(from, count, key)) << "upper, key of " << key.size();
+      }
     }
     open(leaf);
     for (const std::string& key : keys) {
       at_entries();
       unsigned passed = pass_leaf_entries(r, count, key);
-      EXPECT_EQ(passed, compared(count, key, false)) << "leaf, key of " << key.size();
+      EXPECT_EQ(passed, leaf_compared(count, key)) << "leaf, key of " << key.size();
     }
   }
 
@@ -143,6 +184,16 @@ TEST_F(EntryPass, EntriesOutOfOrderAndWithNulBytes) {
   for (unsigned length : {12u, 4u}) {
     key_length_ = length;
     expect_passes_as_compared(entries, keys);
+    // The page is one where a search by halves over all its entries would
+    // pass another count for some key.
+    open_upper(entries);
+    bool differs = false;
+    auto count = static_cast<unsigned>(entries.size());
+    for (const std::string& key : keys) {
+      at_entries();
+      differs |= pass_upper_entries(r, key_length_ + 4, count, count, key) != compared_from(0, count, key);
+    }
+    EXPECT_TRUE(differs);
   }
 }
 

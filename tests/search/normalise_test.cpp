@@ -107,6 +107,7 @@ TEST(NormaliseWord, JapaneseSuffixReversesCharacters) {
       {"[A121]" + sj("あ"), codes({0x2422, 0xA121})},
       // Only the characters after a 0 character are kept.
       {sj("あ") + "[]" + sj("いう"), jis("うい")},
+      {sj("あ") + "[]" + sj("い") + "[0]" + sj("うえお"), jis("おえう")},
   };
   for (const Case& c : cases) {
     Fixture f(0x71);
