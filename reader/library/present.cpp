@@ -277,7 +277,14 @@ class HtmlWriter {
 
   // The standalone form's lines.
   void begin_outer_line() {
-    out_ += indent_ > 0 ? "<div style=\"margin-left:" + std::to_string(indent_) + "em\">" : "<div>";
+    if (indent_ > 0) {
+      // In pieces: no string made for the tag.
+      out_ += "<div style=\"margin-left:";
+      out_ += std::to_string(indent_);
+      out_ += "em\">";
+    } else {
+      out_ += "<div>";
+    }
     line_open_ = true;
   }
 
