@@ -13,6 +13,9 @@ namespace {
 
 // Text waiting for conversion is converted in pieces of about this size.
 constexpr size_t BATCH_BYTES = 8192;
+// Output for a file or a pipe is written out in blocks of this size: a batch
+// of commands writes megabytes in small pieces.
+constexpr size_t BLOCK_BYTES = 65536;
 
 }  // namespace
 
@@ -23,7 +26,10 @@ OutputStream::OutputStream(FILE* file, bool owned, const std::string& code) : fi
   // Text for a file or a pipe is converted in batches, which saves a
   // conversion call per small piece; standard error and terminals see every
   // piece as soon as stdio would show it.
-  batched_ = converter_ && file != stderr && !isatty(fileno(file));
+  fd_ = fileno(file);
+  bool file_or_pipe = fd_ >= 0 && file != stderr && !isatty(fd_);
+  batched_ = converter_ && file_or_pipe;
+  if (file_or_pipe) block_ = std::make_unique<char[]>(BLOCK_BYTES);
 }
 
 OutputStream::~OutputStream() { close(); }
@@ -31,6 +37,7 @@ OutputStream::~OutputStream() { close(); }
 int OutputStream::close() {
   if (!file_) return error_;
   finish_text();
+  write_held();
   if (owned_) {
     if (std::fclose(file_) != 0) note_failure(errno);
     file_ = nullptr;
@@ -45,7 +52,40 @@ void OutputStream::note_failure(int errnum) {
 }
 
 void OutputStream::put_bytes(const char* data, size_t size) {
-  if (file_ && size != 0 && std::fwrite(data, 1, size, file_) != size) note_failure(errno);
+  if (!file_ || size == 0) return;
+  if (!block_) {
+    if (std::fwrite(data, 1, size, file_) != size) note_failure(errno);
+    return;
+  }
+  if (held_ + size > BLOCK_BYTES) {
+    write_held();
+    if (size >= BLOCK_BYTES) {
+      write_all(data, size);
+      return;
+    }
+  }
+  std::memcpy(block_.get() + held_, data, size);
+  held_ += size;
+}
+
+void OutputStream::write_held() {
+  if (held_ == 0) return;
+  write_all(block_.get(), held_);
+  held_ = 0;
+}
+
+size_t OutputStream::write_all(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      note_failure(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
 }
 
 void OutputStream::write(std::string_view sjis) {
@@ -115,24 +155,15 @@ size_t OutputStream::write_raw(const void* data, size_t size) {
   if (!file_) return 0;
   flush_earlier();
   finish_text();
+  write_held();
   if (std::fflush(file_) != 0) note_failure(errno);
-  const char* p = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fileno(file_), p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      note_failure(n < 0 ? errno : EIO);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return write_all(static_cast<const char*>(data), size);
 }
 
 void OutputStream::flush() {
   if (!file_) return;
   if (converter_) convert_waiting();
+  write_held();
   if (std::fflush(file_) != 0) note_failure(errno);
   due_ = false;
 }

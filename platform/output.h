@@ -74,11 +74,21 @@ class OutputStream {
   // ... and then a held lead byte that no trail byte completed, as the
   // replacement character.
   void finish_text();
-  // fwrite and fflush with their failure noted in error_.
+  // Bytes in the user's code: held in the block (a file or a pipe), or
+  // given to stdio (standard error, a terminal, a stream without a
+  // descriptor), which shows them as soon as it would.
   void put_bytes(const char* data, size_t size);
+  // Writes out the block held and empties it.
+  void write_held();
+  // write() until all is written; returns the count written, a failure
+  // noted in error_.
+  size_t write_all(const char* data, size_t size);
   void note_failure(int errnum);
 
   FILE* file_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> block_;  // null: bytes go through stdio
+  size_t held_ = 0;                // bytes waiting in block_
   std::string name_;
   int error_ = 0;
   bool owned_;

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/console_code.h"
 #include "platform/line_editor.h"
@@ -83,11 +82,12 @@ std::string inside_command(Reader& r, InConverter& in, std::string_view typed, s
 }
 
 // Reads one piece of a line, as fgets does: up to the line feed (kept) or
-// up to max bytes. False at the end of input with nothing read.
+// up to max bytes. False at the end of input with nothing read. (Standard
+// input is read by this thread alone: no lock per byte.)
 bool read_piece(std::string& piece, size_t max) {
   piece.clear();
   while (piece.size() < max) {
-    int c = std::getc(stdin);
+    int c = getc_unlocked(stdin);
     if (c == EOF) break;
     piece += static_cast<char>(c);
     if (c == '\n') break;
@@ -129,7 +129,6 @@ bool read_environment(Reader& r) {
 namespace {
 
 constexpr size_t LINE_BYTES = 511;  // a 512-byte buffer with its terminator
-constexpr size_t OUTPUT_BUFFER_BYTES = 65536;
 
 // The command loop of "--" over a source of pieces: next_piece(piece, max)
 // writes the prompt and reads at most max bytes; false at the end of input.
@@ -217,10 +216,6 @@ bool command_mode(Reader& r) {
 }
 
 int run_reader(int argc, char** argv) {
-  // Output for a file or a pipe goes out in large blocks: a batch of
-  // commands writes megabytes.
-  static char output_buffer[OUTPUT_BUFFER_BYTES];
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   setup_console_code(PROGRAM_NAME);
   ConsoleReader r;
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {

@@ -1,5 +1,6 @@
 #include "reader/gaiji/gaiji_text.h"
 
+#include <array>
 #include <cstdio>
 
 #include "reader/gaiji/gaiji_table.h"
@@ -65,17 +66,37 @@ bool mapped_text(const Reader& r, uint16_t code, std::string& out) {
   return false;
 }
 
-}  // namespace
-
-uint16_t narrow_character(const Reader& r, uint16_t code) {
+// The narrow form of a code in half-width text: its ASCII form, its
+// half-width kana or punctuation, else its own Shift-JIS.
+uint16_t halfwidth_form(uint16_t code) {
   if (uint8_t ascii = ascii_form(code)) return ascii;
-  if (has_flag(r, DF_NO_HALFWIDTH_KANA)) return jis_to_sjis(code);
   if (is_kana(code)) return halfwidth_kana(code);
   if (code >> 8 == PUNCTUATION_ROW) {
     for (const Punctuation& p : HALFWIDTH_PUNCTUATION) {
       if (p.code == code) return p.byte;
     }
   }
+  return jis_to_sjis(code);
+}
+
+// Every half-width form is in rows 0x21..0x25 (ASCII, punctuation, kana):
+// their forms, looked up once; any other code is its own Shift-JIS.
+constexpr unsigned HALFWIDTH_FIRST = 0x2100;
+constexpr unsigned HALFWIDTH_END = 0x2600;
+static_assert(PUNCTUATION_ROW << 8 >= HALFWIDTH_FIRST && 0x2574 < HALFWIDTH_END);
+const std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST> halfwidth_forms = [] {
+  std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST> forms{};
+  for (unsigned i = 0; i < forms.size(); ++i) forms[i] = halfwidth_form(static_cast<uint16_t>(HALFWIDTH_FIRST + i));
+  return forms;
+}();
+
+}  // namespace
+
+uint16_t narrow_character(const Reader& r, uint16_t code) {
+  unsigned index = static_cast<unsigned>(code) - HALFWIDTH_FIRST;
+  if (index >= halfwidth_forms.size()) return jis_to_sjis(code);
+  if (!has_flag(r, DF_NO_HALFWIDTH_KANA)) return halfwidth_forms[index];
+  if (uint8_t ascii = ascii_form(code)) return ascii;
   return jis_to_sjis(code);
 }
 

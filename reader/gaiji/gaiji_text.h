@@ -26,13 +26,13 @@ inline bool narrow_text(const Reader& r) {
 // and its voicing mark), high byte first.
 uint16_t narrow_character(const Reader& r, uint16_t code);
 
-// The common case of gaiji_text, for the renderer: the Shift-JIS form of a
-// JIS X 0208 code that gaiji_text writes as that character itself, two
-// bytes, high byte first; 0 for every other code (which gaiji_text then
-// handles).
+// The common case of gaiji_text, for the renderer: the Shift-JIS that
+// gaiji_text writes for a JIS X 0208 code, high byte first (one byte when
+// the high byte is 0; in narrow text as narrow_character gives it); 0 for
+// every other code (which gaiji_text then handles).
 inline uint16_t plain_character(const Reader& r, uint16_t code) {
   if (!is_jis_character(code)) return 0;
-  if (narrow_text(r)) return 0;
+  if (narrow_text(r)) return narrow_character(r, code);
   return jis_to_sjis(code);
 }
 

@@ -71,7 +71,7 @@ class ConsoleSink {
   // many as it has room for and the column counts before it would wrap
   // round. Returns how many.
   size_t characters(const unsigned char* p, size_t most) {
-    most = std::min({most, (sizeof gathered_ - gathered_size_) / 2, size_t{0xFFFFu - column_} / 2});
+    most = std::min(most, std::min(sizeof gathered_ - gathered_size_, size_t{0xFFFFu - column_}) / 2);
     size_t count = sjis_run(p, most, gathered_ + gathered_size_);
     gathered_size_ += 2 * count;
     column_ = static_cast<uint16_t>(column_ + 2 * count);
@@ -83,7 +83,7 @@ class ConsoleSink {
   void character(uint16_t code) {
     if (uint16_t sjis = plain_character(r_, code)) {
       const char two[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-      output(std::string_view(two, 2));
+      output(sjis >> 8 ? std::string_view(two, 2) : std::string_view(two + 1, 1));
       return;
     }
     other_code(code);
@@ -110,11 +110,13 @@ class ConsoleSink {
   }
   void item_end(int32_t position) {
     if (flag(DF_COLOR)) attributes(0);
-    char number[16];
-    auto end = std::to_chars(number, number + sizeof number, position).ptr;
-    emit(SJ("\n<次項目:"));
-    emit(std::string_view(number, static_cast<size_t>(end - number)));
-    emit(">\n\n");
+    // "\n<次項目:position>\n\n" in one piece.
+    const std::string& before = SJ("\n<次項目:");
+    char text[32];
+    std::memcpy(text, before.data(), before.size());
+    char* end = std::to_chars(text + before.size(), text + sizeof text - 3, position).ptr;
+    std::memcpy(end, ">\n\n", 3);
+    emit(std::string_view(text, static_cast<size_t>(end + 3 - text)));
     flush();
   }
   void line_end() {

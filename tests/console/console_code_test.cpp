@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "platform/codeconv.h"
 #include "platform/console_code.h"
@@ -257,6 +259,51 @@ TEST(OutputStream, HeldLeadByteIsEndedBeforeRawBytesAndAtTheEnd) {
     s.write("\x82");
   });
   EXPECT_EQ(got, "x" + FFFD + "RAW" + FFFD);
+}
+
+TEST(OutputStream, BlocksKeepTheOrderOfPiecesRawCopiesAndLargePieces) {
+  std::string large(100000, 'L');
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "piece " + std::to_string(i) + "\n";
+  for (std::string code : {"", "UTF-8"}) {
+    std::string got = written(code, [&](OutputStream& s) {
+      s.write("a");
+      s.write(large);  // more than a block at once
+      s.write_raw("R", 1);
+      s.write(text);
+      s.write_unconverted("/u");
+    });
+    EXPECT_EQ(got, "a" + large + "R" + text + "/u") << code;
+  }
+}
+
+TEST(OutputStream, TextThatWaitsIsWrittenBeforeALaterStreamsText) {
+  FILE* f = std::tmpfile();
+  {
+    OutputStream out(f, false, "");
+    OutputStream err(f, false, "");
+    err.write_after(&out);
+    out.write("first ");
+    out.flush_later();
+    err.write("second ");
+    err.flush();
+    out.write("third");
+  }
+  std::rewind(f);
+  char buf[64] = {};
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "first second third");
+}
+
+TEST(OutputStream, AFailedWriteIsTheStreamsError) {
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  OutputStream s(full, true, "");
+  s.write("lost");
+  s.flush();
+  EXPECT_EQ(s.write_error(), ENOSPC);
+  EXPECT_EQ(s.close(), ENOSPC);
 }
 
 TEST(OutputStream, ShiftJisWritesTheBytesAsTheyAre) {

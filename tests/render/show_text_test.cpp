@@ -86,5 +86,16 @@ TEST_F(ShowText, PositionsAlreadyShownInTheCommandAreSkipped) {
   EXPECT_EQ(show(item(511)), "");
 }
 
+TEST_F(ShowText, NarrowTextInItsHalfWidthForms) {
+  Text t;
+  t.chars("語").code(0x1F04).chars("ガパア、ー漢Ａ").code(0x1F05).chars("ア").end_text();
+  open(t);
+  int32_t end = TEXT_AT + 2 + 2 + 7 * 2 + 2 + 2 + 2;  // past the text's end
+  EXPECT_EQ(show(TEXT_AT), sj("語ｶﾞﾊﾟｱ､ｰ漢Aア") + next_item(end));
+  set_flag(r, DF_NO_HALFWIDTH_KANA, true);
+  r.render.shown.clear();
+  EXPECT_EQ(show(TEXT_AT), sj("語ガパア、ー漢Aア") + next_item(end)) << "kana and punctuation stay full-width";
+}
+
 }  // namespace
 }  // namespace yomido::test
