@@ -1,5 +1,6 @@
 #include "export/json_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -81,6 +82,29 @@ uint32_t word_at(const unsigned char* p) {
   return word;
 }
 
+// The bytes of the eight at `p` that are not ASCII written as it is
+// (0x80 and up, under 0x20, a quote, a backslash), each its high bit, the
+// first byte's the lowest; bits above the first may be set falsely, so
+// only the lowest counts. A zero byte of x shows in (x - 1...) & ~x & 0x80...
+uint64_t escaped_bytes(const unsigned char* p) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  auto zero_in = [&](uint64_t x) { return (x - ONES) & ~x & HIGH; };
+  uint64_t control = (word - 0x20 * ONES) & ~word & HIGH;
+  return (word & HIGH) | control | zero_in(word ^ ('"' * ONES)) | zero_in(word ^ ('\\' * ONES));
+}
+
+// Past the ASCII from `p` on that needs no escape, eight bytes at a time.
+const unsigned char* skip_ascii(const unsigned char* p, const unsigned char* end) {
+  for (; end - p >= 8; p += 8) {
+    if (uint64_t escaped = escaped_bytes(p)) return p + (std::countr_zero(escaped) >> 3);
+  }
+  while (p < end && JSON_CLASS[*p] == 0) ++p;
+  return p;
+}
+
 // The first byte from `p` on that may not be written as it is: past ASCII
 // that needs no escape and characters of three bytes (Japanese text) that
 // need none of the checks for overlong forms and surrogates, their two
@@ -89,7 +113,7 @@ const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end
   while (p < end) {
     unsigned kind = JSON_CLASS[*p];
     if (kind == 0) {
-      ++p;
+      p = skip_ascii(p, end);
     } else if (kind == PLAIN_THREE && end - p >= 4 && (word_at(p) & 0xC0C000u) == 0x808000u) {
       p += 3;
     } else {
@@ -101,7 +125,7 @@ const unsigned char* skip_plain(const unsigned char* p, const unsigned char* end
 
 }  // namespace
 
-void append_json_content(std::string& out, std::string_view utf8) {
+bool append_json_content(std::string& out, std::string_view utf8) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const unsigned char* end = bytes + utf8.size();
   size_t plain = 0;  // the start of the bytes not yet written
@@ -122,6 +146,19 @@ void append_json_content(std::string& out, std::string_view utf8) {
     plain = ++i;
   }
   out.append(utf8.data() + plain, utf8.size() - plain);
+  return plain == 0;
+}
+
+bool ends_whole(std::string_view utf8) {
+  // A first byte among the last three with fewer bytes after it than
+  // its sequence takes.
+  size_t size = utf8.size();
+  for (size_t back = 1; back <= std::min<size_t>(3, size); ++back) {
+    unsigned kind = JSON_CLASS[static_cast<unsigned char>(utf8[size - back])];
+    if (kind == PLAIN_THREE) kind = 3;
+    if (kind >= 2 && kind <= 4 && kind > back) return false;
+  }
+  return true;
 }
 
 void append_json_markup(std::string& out, std::string_view ascii) {

@@ -1,5 +1,6 @@
 #include "export/jsonl_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "export/json_text.h"
@@ -21,9 +22,10 @@ void append_string_field(std::string& out, std::string_view name, std::string_vi
   append_json_string(out, value);
 }
 
+// The keys, the references and the media each follow another field: their
+// names are written whole, comma and all.
 void append_keys(std::string& out, const std::vector<std::string>& keys) {
-  append_json_key(out, "keys");
-  out += '[';
+  out += ",\"keys\":[";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) out += ',';
     append_json_string(out, keys[i]);
@@ -32,8 +34,7 @@ void append_keys(std::string& out, const std::vector<std::string>& keys) {
 }
 
 void append_references(std::string& out, const std::vector<Reference>& references) {
-  append_json_key(out, "references");
-  out += '[';
+  out += ",\"references\":[";
   for (size_t i = 0; i < references.size(); ++i) {
     if (i > 0) out += ',';
     out += '{';
@@ -48,8 +49,7 @@ void append_references(std::string& out, const std::vector<Reference>& reference
 // whose data cannot be read marked "missing".
 void append_media(std::string& out, const std::vector<Node>& nodes, const ListedEntry& listed) {
   for (Node::Kind kind : {Node::Kind::color_graphic_start, Node::Kind::sound_start}) {
-    append_json_key(out, kind == Node::Kind::sound_start ? "sounds" : "graphics");
-    out += '[';
+    out += kind == Node::Kind::sound_start ? ",\"sounds\":[" : ",\"graphics\":[";
     for (const Node& node : nodes) {
       if (node.kind != kind) continue;
       if (out.back() != '[') out += ',';
@@ -70,6 +70,30 @@ void append_media(std::string& out, const std::vector<Node>& nodes, const Listed
     }
     out += ']';
   }
+}
+
+// The entry's plain text, as append_plain_text writes it, as the content
+// of a JSON string: each text node escaped where it lies, without a copy
+// first, when that gives the same as the text escaped whole. A gaiji's
+// text (a map's, any bytes) or a node that ends inside a character is
+// escaped with the text around it. True when every text node was written
+// as it is, none a gaiji.
+bool append_text_content(std::string& out, const std::vector<Node>& nodes, std::string& scratch) {
+  bool in_place = std::all_of(nodes.begin(), nodes.end(), [](const Node& node) {
+    return node.kind != Node::Kind::gaiji && (node.kind != Node::Kind::text || ends_whole(node.text));
+  });
+  if (!in_place) {
+    scratch.clear();
+    append_plain_text(scratch, nodes);
+    append_json_content(out, scratch);
+    return false;
+  }
+  bool as_it_is = true;
+  for (const Node& node : nodes) {
+    if (node.kind == Node::Kind::text) as_it_is &= append_json_content(out, node.text);
+    else if (node.kind == Node::Kind::line_break) out += "\\n";
+  }
+  return as_it_is;
 }
 
 }  // namespace
@@ -94,14 +118,16 @@ void append_entry_json(std::string& out, const ListedEntry& listed, const Entry&
   out += ",\"heading\":";
   append_json_string(out, listed.heading);
   append_keys(out, listed.keys);
-  out += ",\"text\":";
-  scratch.text.clear();
-  append_plain_text(scratch.text, entry.nodes);
-  append_json_string(out, scratch.text);
-  out += ",\"html\":";
+  out += ",\"text\":\"";
+  bool text_as_it_is = append_text_content(out, entry.nodes, scratch.text);
+  out += "\",\"html\":\"";
   scratch.text.clear();
   append_html(scratch.text, entry.nodes);
-  append_json_string(out, scratch.text);
+  // Text that needed no escape in JSON needs none in the HTML either, HTML's
+  // escapes being ASCII: of the HTML only its mark-up's quotes are escaped.
+  if (text_as_it_is) append_json_markup(out, scratch.text);
+  else append_json_content(out, scratch.text);
+  out += '"';
   append_references(out, scratch.references);
   append_media(out, entry.nodes, listed);
   out += '}';

@@ -4,6 +4,8 @@
 #include "yomido/present.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 
 namespace yomido {
@@ -275,7 +277,14 @@ class HtmlWriter {
 
   // The standalone form's lines.
   void begin_outer_line() {
-    out_ += indent_ > 0 ? "<div style=\"margin-left:" + std::to_string(indent_) + "em\">" : "<div>";
+    if (indent_ > 0) {
+      // In pieces: no string made for the tag.
+      out_ += "<div style=\"margin-left:";
+      out_ += std::to_string(indent_);
+      out_ += "em\">";
+    } else {
+      out_ += "<div>";
+    }
     line_open_ = true;
   }
 
@@ -403,6 +412,22 @@ void append_gaiji_text(std::string& out, const Node& gaiji) {
   else out += gaiji_code_text(gaiji.code, gaiji.full_width);
 }
 
+namespace {
+
+// Whether one of the eight bytes at `p` is escaped in HTML: & < > or a
+// quote, tested on all eight at once (a zero byte of x shows in
+// (x - 1...) & ~x & 0x80...).
+bool holds_html_special(const char* p) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  auto zero_in = [&](uint64_t x) { return (x - ONES) & ~x & HIGH; };
+  return (zero_in(word ^ ('&' * ONES)) | zero_in(word ^ ('<' * ONES)) | zero_in(word ^ ('>' * ONES)) |
+          zero_in(word ^ ('"' * ONES))) != 0;
+}
+
+}  // namespace
+
 void append_html_escaped(std::string& out, std::string_view text) {
   static constexpr auto ESCAPED = [] {
     std::array<bool, 256> t{};
@@ -411,6 +436,9 @@ void append_html_escaped(std::string& out, std::string_view text) {
   }();
   size_t plain = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes without any of them passed at once.
+    while (text.size() - i >= 8 && !holds_html_special(text.data() + i)) i += 8;
+    if (i >= text.size()) break;
     if (!ESCAPED[static_cast<unsigned char>(text[i])]) continue;
     const char* entity = text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : text[i] == '>' ? "&gt;" : "&quot;";
     out.append(text, plain, i - plain);

@@ -42,6 +42,32 @@ TEST(JsonlEntry, GraphicsSoundsAndReferences) {
       "sounds": [{"type": 1, "format": 2, "start": 10240, "end": 12000}]})").dump());
 }
 
+// An entry's text is escaped node by node where that is the same as the
+// text escaped whole: a character split between two nodes (its start at
+// the end of one) is one character, not two of U+FFFD. Its HTML, whose
+// mark-up holds quotes, is escaped as a whole string would be.
+TEST(JsonlEntry, TextAndHtmlEscapedAsWholeStrings) {
+  auto keyword = [](std::string t) {
+    return std::vector<Node>{kind(Node::Kind::keyword_start), text(std::move(t)), kind(Node::Kind::keyword_end)};
+  };
+  const std::vector<std::vector<Node>> cases = {
+      {text("語\xE8"), text("\xAA\x9E")}, {text("\xE8\xAA"), text("\x9E")}, {text("a\xF0\x9F"), text("\x98\x80b")},
+      {text("\xC3"), text("\xA9")},       {text("\xE8"), text("x")},         {text("語"), text("\x9E")},
+      {text("\"\n"), text("\\")},        keyword("見出し"),                   keyword("a\tb<\"c\">"),
+      keyword("\xE8\xAA"),
+  };
+  for (const std::vector<Node>& nodes : cases) {
+    Entry entry;
+    entry.nodes = nodes;
+    std::string joined, whole, html_json;
+    append_plain_text(joined, nodes);
+    append_json_string(whole, joined);
+    append_json_string(html_json, html(nodes));
+    std::string line = entry_json(ListedEntry{}, entry);
+    EXPECT_NE(line.find(",\"text\":" + whole + ",\"html\":" + html_json + ","), std::string::npos) << line;
+  }
+}
+
 TEST(EntryHtml, LinesMarginsAndStrayCodes) {
   struct Case {
     std::vector<Node> nodes;
@@ -94,6 +120,11 @@ TEST(JsonText, StringsEscapedAndInvalidUtf8Replaced) {
       {"\xED\xA0\x80語", "\"\uFFFD\uFFFD\uFFFD語\"", ""},
       {"\xE0\xA0\x80\xED\x9F\xBF語", "\"\xE0\xA0\x80\xED\x9F\xBF語\"", ""},
       {"語語\"語\n語", R"("語語\"語\n語")", ""},
+      // Long text, passed eight bytes at a time, up to each escape.
+      {"abcdefghij&klmnopqrstu<語vwxyzabcd>12345678\"x", R"("abcdefghij&klmnopqrstu<語vwxyzabcd>12345678\"x")",
+       R"("abcdefghij&amp;klmnopqrstu&lt;語vwxyzabcd&gt;12345678&quot;x")"},
+      {"abcdefghi\"jklmnopqrs\x1Ftuvwxyz01\\23456789\x7F\xE8\xAA\x9E" "abcdefgh",
+       "\"abcdefghi\\\"jklmnopqrs\\u001ftuvwxyz01\\\\23456789\x7F語abcdefgh\"", ""},
   };
   for (const Case& c : cases) {
     std::string json;
