@@ -51,7 +51,7 @@ TEST(JsonlEntry, TextAndHtmlEscapedAsWholeStrings) {
     return std::vector<Node>{kind(Node::Kind::keyword_start), text(std::move(t)), kind(Node::Kind::keyword_end)};
   };
   const std::vector<std::vector<Node>> cases = {
-      {text("語\xE8"), text("\xAA\x9E")}, {text("\xE8\xAA"), text("\x9E")}, {text("a\xF0\x9F"), text("\x98\x80b")},
+      {text("語\xE8"), text("\xAA\x9E")}, {text("\xE8\xAA"), text("\x9E")}, {text("a\xF0\x9F"), text("\x98\x80" "b")},
       {text("\xC3"), text("\xA9")},       {text("\xE8"), text("x")},         {text("語"), text("\x9E")},
       {text("\"\n"), text("\\")},        keyword("見出し"),                   keyword("a\tb<\"c\">"),
       keyword("\xE8\xAA"),
