@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_words.h"
+
 namespace yomido::exporter {
 namespace {
 
@@ -85,15 +87,11 @@ uint32_t word_at(const unsigned char* p) {
 // The bytes of the eight at `p` that are not ASCII written as it is
 // (0x80 and up, under 0x20, a quote, a backslash), each its high bit, the
 // first byte's the lowest; bits above the first may be set falsely, so
-// only the lowest counts. A zero byte of x shows in (x - 1...) & ~x & 0x80...
+// only the lowest counts.
 uint64_t escaped_bytes(const unsigned char* p) {
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  auto zero_in = [&](uint64_t x) { return (x - ONES) & ~x & HIGH; };
-  uint64_t control = (word - 0x20 * ONES) & ~word & HIGH;
-  return (word & HIGH) | control | zero_in(word ^ ('"' * ONES)) | zero_in(word ^ ('\\' * ONES));
+  uint64_t word = eight_bytes_at(p);
+  uint64_t control = (word - 0x20 * BYTE_ONES) & ~word & BYTE_HIGHS;
+  return (word & BYTE_HIGHS) | control | bytes_equal(word, '"') | bytes_equal(word, '\\');
 }
 
 // Past the ASCII from `p` on that needs no escape, eight bytes at a time.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cstdio>
 
+#include "platform/byte_words.h"
+
 namespace yomido {
 namespace {
 
@@ -415,15 +417,10 @@ void append_gaiji_text(std::string& out, const Node& gaiji) {
 namespace {
 
 // Whether one of the eight bytes at `p` is escaped in HTML: & < > or a
-// quote, tested on all eight at once (a zero byte of x shows in
-// (x - 1...) & ~x & 0x80...).
+// quote, tested on all eight at once.
 bool holds_html_special(const char* p) {
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  auto zero_in = [&](uint64_t x) { return (x - ONES) & ~x & HIGH; };
-  return (zero_in(word ^ ('&' * ONES)) | zero_in(word ^ ('<' * ONES)) | zero_in(word ^ ('>' * ONES)) |
-          zero_in(word ^ ('"' * ONES))) != 0;
+  uint64_t word = eight_bytes_at(p);
+  return (bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_equal(word, '>') | bytes_equal(word, '"')) != 0;
 }
 
 }  // namespace
