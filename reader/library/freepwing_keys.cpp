@@ -99,9 +99,4 @@ void raise_capitals(char* jis_key, size_t size) {
   }
 }
 
-std::string raised_capitals(std::string jis_key) {
-  raise_capitals(jis_key.data(), jis_key.size());
-  return jis_key;
-}
-
 }  // namespace yomido

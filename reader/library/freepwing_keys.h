@@ -19,13 +19,12 @@ namespace yomido {
 // it is.
 std::vector<std::string> fallback_keywords(const std::string& sjis);
 
-// A key's codes (JIS X 0208, two bytes each) with the writer's lowered
-// capitals read as the capitals Ａ–Ｚ. Codes 0x2321–0x232F and 0x233A are
-// no characters and can only be lowered capitals; where a key holds one,
+// A key's `size` bytes of codes (JIS X 0208, two bytes each), in place,
+// with the writer's lowered capitals read as the capitals Ａ–Ｚ. Codes
+// 0x2321–0x232F and 0x233A are no characters and can only be lowered
+// capitals; where a key holds one,
 // its codes 0x2330–0x2339 (the digits ０–９) are taken as the capitals
 // Ｐ–Ｙ too. A key of lowered Ｐ–Ｙ alone stays digits.
-std::string raised_capitals(std::string jis_key);
-// The same in place, on `size` bytes of codes.
 void raise_capitals(char* jis_key, size_t size);
 
 }  // namespace yomido
