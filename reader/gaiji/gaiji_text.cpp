@@ -79,13 +79,11 @@ uint16_t halfwidth_form(uint16_t code) {
   return jis_to_sjis(code);
 }
 
-// Every half-width form is in rows 0x21..0x25 (ASCII, punctuation, kana):
-// their forms, looked up once, when narrow text first comes (not at every
-// start of a program); any other code is its own Shift-JIS.
-constexpr unsigned HALFWIDTH_FIRST = 0x2100;
-constexpr unsigned HALFWIDTH_END = 0x2600;
 static_assert(PUNCTUATION_ROW << 8 >= HALFWIDTH_FIRST && 0x2574 < HALFWIDTH_END);
-using HalfwidthForms = std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST>;
+
+}  // namespace
+
+// Looked up when narrow text first comes, not at every start of a program.
 const HalfwidthForms& halfwidth_forms() {
   static const HalfwidthForms forms = [] {
     HalfwidthForms made{};
@@ -95,14 +93,29 @@ const HalfwidthForms& halfwidth_forms() {
   return forms;
 }
 
-}  // namespace
-
 uint16_t narrow_character(const Reader& r, uint16_t code) {
   unsigned index = static_cast<unsigned>(code) - HALFWIDTH_FIRST;
   if (index >= HALFWIDTH_END - HALFWIDTH_FIRST) return jis_to_sjis(code);
   if (!has_flag(r, DF_NO_HALFWIDTH_KANA)) return halfwidth_forms()[index];
   if (uint8_t ascii = ascii_form(code)) return ascii;
   return jis_to_sjis(code);
+}
+
+size_t narrow_run(const Reader& r, const unsigned char* from, size_t most, char* to, size_t& written) {
+  // Without the half-width kana every form is narrow_character's own.
+  const HalfwidthForms* forms = has_flag(r, DF_NO_HALFWIDTH_KANA) ? nullptr : &halfwidth_forms();
+  char* out = to;
+  size_t count = 0;
+  for (; count < most; ++count, from += 2) {
+    auto code = static_cast<uint16_t>(from[0] << 8 | from[1]);
+    if (!is_jis_character(code)) break;
+    unsigned index = static_cast<unsigned>(code) - HALFWIDTH_FIRST;
+    uint16_t sjis = forms && index < forms->size() ? (*forms)[index] : narrow_character(r, code);
+    if (sjis >> 8) *out++ = static_cast<char>(sjis >> 8);
+    *out++ = static_cast<char>(sjis & 0xFF);
+  }
+  written = static_cast<size_t>(out - to);
+  return count;
 }
 
 void gaiji_text(const Reader& r, uint16_t code, std::string& out) {

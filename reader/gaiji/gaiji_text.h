@@ -1,6 +1,8 @@
 // The text of one character code.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,10 +23,26 @@ inline bool narrow_text(const Reader& r) {
   return (r.render.text_attributes & TA_SMALL) && !has_flag(r, DF_MARKUP);
 }
 
+// Every half-width form is in rows 0x21..0x25 (ASCII, punctuation, kana):
+// the forms of the codes from HALFWIDTH_FIRST up to HALFWIDTH_END, as
+// narrow_character gives them unless DF_NO_HALFWIDTH_KANA keeps to ASCII.
+// Any other code's narrow form is its own Shift-JIS.
+inline constexpr unsigned HALFWIDTH_FIRST = 0x2100;
+inline constexpr unsigned HALFWIDTH_END = 0x2600;
+using HalfwidthForms = std::array<uint16_t, HALFWIDTH_END - HALFWIDTH_FIRST>;
+const HalfwidthForms& halfwidth_forms();
+
 // The Shift-JIS that gaiji_text writes for a JIS X 0208 code in narrow
 // text: a code of one or two bytes, or two one-byte codes (a half-width kana
 // and its voicing mark), high byte first.
 uint16_t narrow_character(const Reader& r, uint16_t code);
+
+// The narrow forms of the JIS X 0208 characters from `from` on (two bytes
+// each, row byte first), at most `most`, written at `to` as
+// narrow_character gives them: one or two bytes each, so at most 2 * most.
+// Stops at the first code that is no character. Returns how many
+// characters it took; `written` gets the bytes written.
+size_t narrow_run(const Reader& r, const unsigned char* from, size_t most, char* to, size_t& written);
 
 // The common case of gaiji_text, for the renderer: the Shift-JIS that
 // gaiji_text writes for a JIS X 0208 code, high byte first (one byte when

@@ -64,17 +64,24 @@ class ConsoleSink {
   ConsoleSink& operator=(const ConsoleSink&) = delete;
 
   // Runs of characters are taken straight into the gathered text while no
-  // width, margin, colour or narrow form has a say.
-  bool takes_runs() const { return plain_output_ && !narrow_text(r_); }
+  // width, margin or colour has a say.
+  bool takes_runs() const { return plain_output_; }
   bool at_margin(int16_t margin) const { return static_cast<int>(column_) >= margin; }
-  // The characters from p on, at most `most`, into the gathered text: as
-  // many as it has room for and the column counts before it would wrap
-  // round. Returns how many.
+  // The characters from p on, at most `most`, into the gathered text (in
+  // narrow text their narrow forms, one or two bytes each): as many as it
+  // has room for and the column counts before it would wrap round.
+  // Returns how many.
   size_t characters(const unsigned char* p, size_t most) {
     most = std::min(most, std::min(sizeof gathered_ - gathered_size_, size_t{0xFFFFu - column_}) / 2);
-    size_t count = sjis_run(p, most, gathered_ + gathered_size_);
-    gathered_size_ += 2 * count;
-    column_ = static_cast<uint16_t>(column_ + 2 * count);
+    size_t count, bytes;
+    if (narrow_text(r_)) {
+      count = narrow_run(r_, p, most, gathered_ + gathered_size_, bytes);
+    } else {
+      count = sjis_run(p, most, gathered_ + gathered_size_);
+      bytes = 2 * count;
+    }
+    gathered_size_ += bytes;
+    column_ = static_cast<uint16_t>(column_ + bytes);
     return count;
   }
 
