@@ -33,6 +33,21 @@ Node::Kind end_of(Node::Kind start) {
   }
 }
 
+// The UTF-8 of the half-width forms (book_code_utf8's packing), made when
+// narrow text first comes; 0 where write_narrow takes its longer way (two
+// one-byte codes, or none that converts).
+using NarrowUtf8 = std::array<uint32_t, HALFWIDTH_END - HALFWIDTH_FIRST>;
+const NarrowUtf8& narrow_utf8() {
+  static const NarrowUtf8 table = [] {
+    NarrowUtf8 made{};
+    const HalfwidthForms& forms = halfwidth_forms();
+    for (size_t i = 0; i < made.size(); ++i)
+      made[i] = forms[i] <= 0xFF ? book_byte_utf8(static_cast<uint8_t>(forms[i])) : book_code_utf8(forms[i]);
+    return made;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::vector<Node> StructuredSink::take_nodes() {
@@ -72,6 +87,8 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
   constexpr size_t CHUNK = 128;
   char utf8[6 * CHUNK];
   const bool narrow = narrow_text(r_);
+  // Without the half-width kana every form is write_narrow's own.
+  const NarrowUtf8* forms = narrow && !has_flag(r_, DF_NO_HALFWIDTH_KANA) ? &narrow_utf8() : nullptr;
   size_t done = 0;
   while (done < most) {
     char* to = utf8;
@@ -80,6 +97,11 @@ size_t StructuredSink::characters(const unsigned char* p, size_t most) {
       auto code = static_cast<uint16_t>(p[0] << 8 | p[1]);
       if (!is_jis_character(code)) break;
       if (narrow) {
+        unsigned index = static_cast<unsigned>(code) - HALFWIDTH_FIRST;
+        if (uint32_t form = forms && index < forms->size() ? (*forms)[index] : 0) {
+          to = write_book_code_utf8(to, form);
+          continue;
+        }
         char* written = write_narrow(code, to);
         if (!written) break;
         to = written;
