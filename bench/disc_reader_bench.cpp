@@ -18,6 +18,7 @@
 
 namespace {
 
+using yomido::ConsoleReader;
 using yomido::Reader;
 
 constexpr size_t BOOK_SIZE = 256 * 1024;
