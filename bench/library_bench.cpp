@@ -1,9 +1,9 @@
 // The library as a whole process, against the floor (floor.c) on the same
 // words in the same run: each word searched (exact) through Book::search
 // and the first hit's entry read through Book::entry, through the public
-// header only, on the large book (the words of bench_search's batch) and
+// header only, on the large book (bench_search's batch of headwords) and
 // on the FreePWING EDICT book when it is there. The batch and the floor run
-// in turn YOMIDO_BENCH_RUNS times (default 5) and the medians count; one
+// in turn YOMIDO_BENCH_RUNS times (default 11) and the medians count; one
 // run of each more looks at their maps for the memory rows.
 //   bench_library                   the table
 //   bench_library --batch DRIVE WORDS  one batch (WORDS: UTF-8, one a line)
@@ -78,7 +78,7 @@ void book_rows(const char* name, const std::string& self, const std::string& dri
   std::ofstream(words, std::ios::binary) << utf8_words(searches);
   std::vector<std::string> batch = {self, "--batch", drive, words};
   std::vector<double> times, floors;
-  for (int i = 0, n = repeats(5); i < n; ++i) {
+  for (int i = 0, n = repeats(11); i < n; ++i) {
     times.push_back(measured(batch, "/dev/null", WORK_DIR + "/library.out", false).seconds);
     if (!FLOOR.empty()) floors.push_back(measured({FLOOR, honmon}, searches, "/dev/null", false).seconds);
   }
@@ -103,7 +103,8 @@ void book_rows(const char* name, const std::string& self, const std::string& dri
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--batch") == 0) return run_batch(argv[2], argv[3]);
-  const std::string searches = WORK_DIR + "/searches.txt";
+  // The headword batch of bench_search: the words the floor can search.
+  const std::string searches = WORK_DIR + "/floor-searches.txt";
   if (!std::filesystem::exists(searches)) {
     std::fprintf(stderr, "bench_library: no %s: run bench_search first\n", searches.c_str());
     return 1;
@@ -118,6 +119,6 @@ int main(int argc, char** argv) {
   else
     std::printf("\nno EDICT rows: /usr/share/edict/edict or fpwmake was not there\n");
   if (FLOOR.empty()) std::printf("\nno floor: ../shared/bench/floor.c was not found beside the sources, or no C compiler\n");
-  std::printf("\nmedians of %d runs of each, in turn\n", repeats(5));
+  std::printf("\nmedians of %d runs of each, in turn\n", repeats(11));
   return 0;
 }

@@ -2,6 +2,7 @@
 // the same run:
 //  - a batch of 10,000 keyword searches through "--" in one process, against
 //    the same batch read with one system call per byte or word;
+//  - a batch of 10,000 headwords, in turn with the floor on the same words;
 //  - one search as a whole process, and one that ends in an error, against
 //    /bin/true;
 //  - whole items rendered, in bytes of output per second, against the same
@@ -109,6 +110,21 @@ std::string search_batch(const std::vector<BookWord>& words, Random& rng) {
   return batch;
 }
 
+// The batch the floor is measured on: headwords only, forwards. The floor
+// walks the kanji prefix index alone, so a reading or a backward search
+// finds nothing there and costs it almost nothing, while the reader finds
+// and shows its entry; on the mixed batch above it finds 4,885 of 10,000.
+std::string floor_batch(const std::vector<BookWord>& words, Random& rng) {
+  std::string batch;
+  for (size_t i = 0; i < SEARCHES; ++i) {
+    const BookWord* w;
+    do w = &words[rng.below(words.size())];
+    while (w->last_in_an_index);
+    batch += w->kanji + "\n";
+  }
+  return batch;
+}
+
 // Item positions typed as commands: each shows that whole item.
 std::string item_batch(const std::vector<BookWord>& words, Random& rng) {
   std::string batch;
@@ -176,25 +192,39 @@ void memory_rows(std::vector<Row>& rows, const std::string& drive, const std::st
 }
 
 // The batch of the EDICT book's words through "--" in turn with the floor
-// on the same words: rows for the table.
+// on the same words: rows for the table. A FreePWING book marks where an
+// entry begins only by 1F41, so the batch runs twice: as it is, where each
+// text runs on into the entries after it, and with 1F41 as the item break
+// (the user switch 0x20), which shows each entry alone, as the floor copies it.
 void edict_rows(std::vector<Row>& rows, int runs) {
   const std::string words = EDICT_DIR + "/words.txt", honmon = EDICT_DIR + "/edict/data/honmon";
-  std::vector<double> times, floors;
+  std::vector<double> times, broken_times, floors;
   for (int i = 0; i < runs; ++i) {
     Run r = run(READER, {"--"}, words, WORK_DIR + "/edict.out", "/dev/null", "SJIS", EDICT_DIR);
     check(r, "the EDICT batch");
     times.push_back(r.seconds);
+    Run b = run(READER, {"-S0x20", "--"}, words, WORK_DIR + "/edict-1f41.out", "/dev/null", "SJIS", EDICT_DIR);
+    check(b, "the EDICT batch with 1F41 as the item break");
+    broken_times.push_back(b.seconds);
     if (FLOOR.empty()) continue;
     Run f = run(FLOOR, {honmon}, words, "/dev/null", "/dev/null", "SJIS", EDICT_DIR);
     check(f, "the floor on EDICT");
     floors.push_back(f.seconds);
   }
-  double batch = median(times);
-  double out_mb = static_cast<double>(std::filesystem::file_size(WORK_DIR + "/edict.out")) / 1e6;
-  rows.push_back({"EDICT: batch of 10000 searches", fixed(batch, 3) + " s", fixed(out_mb, 1) + " MB written", "", ""});
-  if (!floors.empty())
-    rows.push_back({"  against the floor", fixed(batch, 3) + " s", fixed(median(floors), 3) + " s, floor.c",
-                    fixed(batch / median(floors), 2) + "x", "<= 1.5x"});
+  double batch = median(times), broken = median(broken_times);
+  auto written = [](const std::string& file) {
+    return fixed(static_cast<double>(std::filesystem::file_size(WORK_DIR + file)) / 1e6, 1) + " MB written";
+  };
+  rows.push_back({"EDICT: batch of 10000 searches", fixed(batch, 3) + " s", written("/edict.out"), "", ""});
+  rows.push_back({"  with 1F41 as the item break (-S0x20)", fixed(broken, 3) + " s", written("/edict-1f41.out"), "",
+                  ""});
+  if (!floors.empty()) {
+    double least = median(floors);
+    rows.push_back({"  the batch against the floor", fixed(batch, 3) + " s", fixed(least, 3) + " s, floor.c",
+                    fixed(batch / least, 2) + "x", ""});
+    rows.push_back({"  with 1F41 as the item break, against the floor", fixed(broken, 3) + " s",
+                    fixed(least, 3) + " s, floor.c", fixed(broken / least, 2) + "x", "<= 1.5x"});
+  }
   memory_rows(rows, EDICT_DIR, honmon, words);
 }
 
@@ -214,19 +244,23 @@ int main() {
   Random rng{11};
   const std::string searches = WORK_DIR + "/searches.txt";
   const std::string items = WORK_DIR + "/items.txt";
+  const std::string headwords = WORK_DIR + "/floor-searches.txt";
   write_file(searches, search_batch(words, rng));
   write_file(items, item_batch(words, rng));
+  write_file(headwords, floor_batch(words, rng));
   const std::string empty = "/dev/null";
 
-  const int batch_runs = repeats("YOMIDO_BENCH_RUNS", 5);
+  const int batch_runs = repeats("YOMIDO_BENCH_RUNS", 11);
   const int process_runs = repeats("YOMIDO_BENCH_PROCESS_RUNS", 200);
 
   std::printf("\nthe whole program on the large book (%zu entries, %.1f MB; %zu cores)\n", words.size(), book_mb,
               cores());
   std::fflush(stdout);
 
-  // The search batch, in turn with the floor on the same words.
-  std::vector<double> batch_times, batch_cpu, floor_times;
+  // The search batch, in turn with the floor on the same words; then the
+  // headword batch, in turn with the floor on its words.
+  const std::string honmon = BOOK_DIR + "/bench/data/honmon";
+  std::vector<double> batch_times, batch_cpu, floor_times, headword_times, headword_floor_times;
   long batch_rss = 0;
   for (int i = 0; i < batch_runs; ++i) {
     Run r = run(READER, {"--"}, searches, WORK_DIR + "/searches.out", WORK_DIR + "/searches.err");
@@ -235,10 +269,18 @@ int main() {
     batch_cpu.push_back(r.cpu);
     batch_rss = std::max(batch_rss, r.max_rss_kb);
     if (!FLOOR.empty()) {
-      Run f = run(FLOOR, {BOOK_DIR + "/bench/data/honmon"}, searches, WORK_DIR + "/floor.out");
+      Run f = run(FLOOR, {honmon}, searches, WORK_DIR + "/floor.out");
       check(f, "the floor");
       floor_times.push_back(f.seconds);
     }
+  }
+  for (int i = 0; FLOOR.size() && i < batch_runs; ++i) {
+    Run r = run(READER, {"--"}, headwords, "/dev/null");
+    check(r, "the headword batch");
+    headword_times.push_back(r.seconds);
+    Run f = run(FLOOR, {honmon}, headwords, "/dev/null");
+    check(f, "the floor on the headwords");
+    headword_floor_times.push_back(f.seconds);
   }
   Run slow = run(ONE_CALL_READER, {"--"}, searches, WORK_DIR + "/searches-one-call.out",
                  WORK_DIR + "/searches-one-call.err");
@@ -313,12 +355,18 @@ int main() {
   rows.push_back({"  per search", fixed(batch / SEARCHES * 1e6, 1) + " us", "", "", "< 20 us"});
   if (!floor_times.empty()) {
     double least = median(floor_times);
-    rows.push_back({"  against the floor", fixed(batch, 3) + " s", fixed(least, 3) + " s, floor.c",
-                    fixed(batch / least, 2) + "x", "<= 1.5x"});
+    rows.push_back({"  against the floor (which finds half: below)", fixed(batch, 3) + " s",
+                    fixed(least, 3) + " s, floor.c", fixed(batch / least, 2) + "x", ""});
   }
-  memory_rows(rows, BOOK_DIR, BOOK_DIR + "/bench/data/honmon", searches);
   rows.push_back({"  the batch in UTF-8 (CDCODE)", fixed(batch_utf8, 3) + " s", fixed(batch, 3) + " s, Shift-JIS",
                   fixed(batch_utf8 / batch, 2) + "x", ""});
+  if (!headword_times.empty()) {
+    double headword_batch = median(headword_times), headword_floor = median(headword_floor_times);
+    rows.push_back({"batch of " + std::to_string(SEARCHES) + " headwords (\"--\")", fixed(headword_batch, 3) + " s",
+                    fixed(headword_floor, 3) + " s, floor.c", fixed(headword_batch / headword_floor, 2) + "x",
+                    "<= 1.5x"});
+  }
+  memory_rows(rows, BOOK_DIR, honmon, FLOOR.empty() ? searches : headwords);
   rows.push_back({"one search, whole process", fixed(one_search * 1e3, 3) + " ms",
                   fixed(start_true * 1e3, 3) + " ms, /bin/true", fixed(one_search / start_true, 2) + "x",
                   "<= 1.2x"});

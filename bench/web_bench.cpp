@@ -1,7 +1,7 @@
 // yomido-web under load, with wrk: /api/search on the large book (random
 // headwords and readings, prefix searches) against a small static file of
-// the same server (/page.css), at 16 and at 64 connections for 10 s each,
-// in one run; then normal requests timed while 256 idle kept connections
+// the same server (/page.css), at 16 and at 64 connections, 5 s each, the
+// two in turn three times (medians); then normal requests timed while 256 idle kept connections
 // and 256 clients sending their head a byte a second are held. Passes when
 // the search's median latency is within 1.5 times the file's at each
 // count, no answer was an error, and no normal request took more than
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/large_book.h"
+#include "bench/measured_run.h"
 #include "bench/web_server.h"
 #include "platform/codeconv.h"
 #include "tests/support/loopback.h"
@@ -36,7 +37,10 @@ const std::string WORK_DIR = BENCH_DIR + "/work";
 const std::string SERVER = YOMIDO_BENCH_WEB;
 
 constexpr int CONNECTION_COUNTS[] = {16, 64};
-constexpr int SECONDS = 10;
+constexpr int SECONDS = 5;
+// Loads of the file and of the searches taken in turn at each count; the
+// medians count (YOMIDO_BENCH_WEB_RUNS changes it).
+constexpr int LOAD_RUNS = 3;
 constexpr size_t WORDS = 2000;
 constexpr double MOST_RATIO = 1.5;
 constexpr int SLOW_CLIENTS = 256;  // of each kind
@@ -96,6 +100,21 @@ Load run_wrk(int port, const std::string& script, int connections) {
   }
   return load;
 }
+
+// The loads of one request at one count: their medians, every error.
+struct Loads {
+  std::vector<double> medians, rates;
+  long errors = 0;
+  std::string reports;
+  void add(const Load& load) {
+    medians.push_back(load.median_ms);
+    rates.push_back(load.requests_per_second);
+    errors += load.errors;
+    reports += load.report;
+  }
+  double median_ms() const { return yomido::bench::median(medians); }
+  double requests_per_second() const { return yomido::bench::median(rates); }
+};
 
 // A wrk script that asks for the paths in turn.
 std::string write_script(const std::string& name, const std::vector<std::string>& paths) {
@@ -195,22 +214,28 @@ int main() {
     // the load runs.
     yomido::bench::WebServer server =
         yomido::bench::start_web_server(SERVER, {"--index-dir", BENCH_DIR + "/text-index", BOOK_DIR});
-    std::printf("yomido-web, wrk -t4 for %d s each:\n\n", SECONDS);
+    const char* runs_setting = std::getenv("YOMIDO_BENCH_WEB_RUNS");
+    const int runs = runs_setting && std::atoi(runs_setting) > 0 ? std::atoi(runs_setting) : LOAD_RUNS;
+    std::printf("yomido-web, wrk -t4 for %d s each, the file and the searches in turn %d times (medians):\n\n",
+                SECONDS, runs);
     std::printf("| connections | request | median latency | requests/s | errors |\n|---|---|---|---|---|\n");
     bool passed = true;
     std::string reports;
     std::vector<double> ratios;
     for (int connections : CONNECTION_COUNTS) {
-      Load file = run_wrk(server.port, file_script, connections);
-      Load search = run_wrk(server.port, search_script, connections);
-      std::printf("| %d | static file /page.css | %.3f ms | %.0f | %ld |\n", connections, file.median_ms,
-                  file.requests_per_second, file.errors);
+      Loads file, search;
+      for (int i = 0; i < runs; ++i) {
+        file.add(run_wrk(server.port, file_script, connections));
+        search.add(run_wrk(server.port, search_script, connections));
+      }
+      std::printf("| %d | static file /page.css | %.3f ms | %.0f | %ld |\n", connections, file.median_ms(),
+                  file.requests_per_second(), file.errors);
       std::printf("| %d | /api/search, %zu random words | %.3f ms | %.0f | %ld |\n", connections, searches.size(),
-                  search.median_ms, search.requests_per_second, search.errors);
-      double ratio = file.median_ms > 0 ? search.median_ms / file.median_ms : 0;
+                  search.median_ms(), search.requests_per_second(), search.errors);
+      double ratio = file.median_ms() > 0 ? search.median_ms() / file.median_ms() : 0;
       ratios.push_back(ratio);
       passed = passed && ratio > 0 && ratio <= MOST_RATIO && file.errors == 0 && search.errors == 0;
-      reports += file.report + search.report;
+      reports += file.reports + search.reports;
     }
     Delays delays = slow_client_delays(server.port, searches);
     int status = yomido::bench::stop_web_server(server);
