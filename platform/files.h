@@ -148,12 +148,14 @@ class ReadFile {
   }
 
   // The bytes that the block in use holds from the position on, not moved
-  // past; *available receives their count. Null when it holds none (and
-  // always in the one-call-per-read mode).
-  const unsigned char* held(size_t* available) const {
+  // past; *available receives their count, *position, when given, the
+  // position. Null when it holds none (and always in the one-call-per-read
+  // mode).
+  const unsigned char* held(size_t* available, int64_t* position = nullptr) const {
     int64_t at = pos_ - block_start_;
     if (!block_ || at < 0 || static_cast<uint64_t>(at) >= block_len_) return nullptr;
     *available = block_len_ - static_cast<size_t>(at);
+    if (position) *position = pos_;
     return block_ + at;
   }
 
