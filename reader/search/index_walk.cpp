@@ -36,12 +36,14 @@ void skip(Reader& r, int32_t bytes) { cd_skip(r, bytes); }
 // Katakana in entries is compared as hiragana.
 bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH); }
 
-// compare_entry's result for an entry's bytes.
-[[gnu::always_inline]] inline int compare_key(const std::string& key, const unsigned char* entry, size_t size) {
+// compare_entry's result for an entry's bytes; the first `same` bytes are
+// known to be equal, and none of them NUL.
+[[gnu::always_inline]] inline int compare_key(const std::string& key, const unsigned char* entry, size_t size,
+                                              size_t same = 0) {
   size_t a = key.size();
   size_t n = std::min(a, size);
   int diff = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = same; i < n; ++i) {
     diff = static_cast<uint8_t>(key[i]) - entry[i];
     if (diff != 0 || entry[i] == '\0') break;
   }
@@ -72,13 +74,16 @@ class KeyWord {
   }
   // The same with eight bytes readable and mask(size) given.
   [[gnu::always_inline]] int compare_masked(const unsigned char* entry, size_t size, uint64_t mask) const {
+    size_t same = 0;
     if (usable_) {
       uint64_t entry_word = load_big_endian(entry) & mask;
       uint64_t key_word = word_ & mask;
       // The first byte that differs decides, as in compare_key.
       if (key_word != entry_word) return key_word > entry_word ? 2 : -2;
+      // Else the word's bytes are the same, none of them NUL.
+      same = std::min(size, word_bytes_);
     }
-    return compare_key(key_, entry, size);
+    return compare_key(key_, entry, size, same);
   }
   // The bytes that compare_key compares with an entry of `size` bytes
   // (eight at most), as a mask of the words.
