@@ -147,13 +147,26 @@ class ReadFile {
     return block_ + at;
   }
 
+  // Where the position lies in the map but outside the block in use, makes
+  // the page of the map that holds it the block in use, as a read there
+  // does first, so that take() may serve what comes there: whether it did
+  // (never in the one-call-per-read mode). Otherwise nothing is done: a read
+  // does what is to be done there.
+  bool refill() {
+    if (one_call_ || !map_ || pos_ >= mapped_) return false;
+    if (block_ && pos_ >= block_start_ && pos_ - block_start_ < static_cast<int64_t>(block_len_)) return false;
+    return use_map(pos_);
+  }
+
   // The bytes that the block in use holds from the position on, not moved
-  // past; *available receives their count. Null when it holds none (and
-  // always in the one-call-per-read mode).
-  const unsigned char* held(size_t* available) const {
+  // past; *available receives their count, *position, when given, the
+  // position. Null when it holds none (and always in the one-call-per-read
+  // mode).
+  const unsigned char* held(size_t* available, int64_t* position = nullptr) const {
     int64_t at = pos_ - block_start_;
     if (!block_ || at < 0 || static_cast<uint64_t>(at) >= block_len_) return nullptr;
     *available = block_len_ - static_cast<size_t>(at);
+    if (position) *position = pos_;
     return block_ + at;
   }
 

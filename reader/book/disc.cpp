@@ -55,6 +55,15 @@ size_t read_current(Reader& r, unsigned char* dst, size_t n) {
   return f ? f->read(dst, n) : 0;
 }
 
+// The next n bytes of the current file when the page of its map that
+// holds the position (ReadFile::refill), taken into use as a read would
+// take it, has them all: what a read of them gives. Null otherwise, nothing
+// moved.
+const unsigned char* take_from_next_block(Reader& r, size_t n) {
+  ReadFile* f = file_of(r, r.book.current_handle);
+  return f && f->refill() ? f->take(n) : nullptr;
+}
+
 // The name of the last path component has no "." of its own.
 bool lacks_extension(const std::string& path) {
   size_t dot = path.rfind('.');
@@ -196,6 +205,7 @@ int32_t seek_page(Reader& r, int32_t page) {
 }
 
 int cdbyte_unbuffered(Reader& r) {
+  if (const unsigned char* p = take_from_next_block(r, 1)) return *p;
   unsigned char c;
   if (read_current(r, &c, 1) == 1) return c;
   if (debug_on(r)) r.io.output().write("cdbyte retry\n");
@@ -216,6 +226,10 @@ void cdbytes(Reader& r, unsigned char* dst, size_t n) {
 }
 
 unsigned cdword_unbuffered(Reader& r) {
+  // In table mode the position that the retry needs also checks the handle.
+  if (!table_mode(r)) {
+    if (const unsigned char* two = take_from_next_block(r, 2)) return two[0] * 256u + two[1];
+  }
   int32_t p = cdtell(r);
   unsigned char two[2];
   if (read_current(r, two, 2) == 2) return two[0] * 256u + two[1];

@@ -52,11 +52,16 @@ inline const unsigned char* cd_take(Reader& r, size_t n, int32_t* position = nul
 
 // The bytes of a single-file book that the reader's buffer holds from the
 // position on, not moved past (see cd_take); *available receives their
-// count. Null when cd_take would give nothing.
-inline const unsigned char* cd_held(Reader& r, size_t* available) {
+// count, *position, when given, their book position. Null when cd_take
+// would give nothing.
+inline const unsigned char* cd_held(Reader& r, size_t* available, int32_t* position = nullptr) {
   if (has_flag(r, DF_TABLE)) return nullptr;
   ReadFile* f = r.book.file(r.book.current_handle);
-  return f ? f->held(available) : nullptr;
+  if (!f) return nullptr;
+  int64_t at;
+  const unsigned char* p = f->held(available, &at);
+  if (p && position) *position = static_cast<int32_t>(at);
+  return p;
 }
 
 // Moves n bytes on, as cdseek(r, n, 1) does: within the buffer of a

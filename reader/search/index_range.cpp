@@ -45,6 +45,26 @@ int32_t first_leaf(Reader& r, int32_t page, const std::string& key, PageKind& le
   return 0;
 }
 
+// The entry at the reader's position read through the reader, as the
+// passes read it from the buffer.
+PageEntry read_page_entry(Reader& r, PageKind kind, const std::string& normal, const std::string& typed) {
+  PageEntry e;
+  e.type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
+  if (e.type == entry::GROUP_HEAD) {
+    e.length = cdbyte(r);
+    cdword(r);  // member count
+    e.cmp = compare_entry(r, e.length, normal);
+    return e;
+  }
+  if (e.type != entry::PLAIN && e.type != entry::MEMBER) return e;
+  e.length = cdbyte(r);
+  e.key_at = cdtell(r);
+  e.cmp = compare_entry(r, e.length, e.type == entry::MEMBER ? typed : normal);
+  e.text = read_position(r);
+  e.heading = read_position(r);
+  return e;
+}
+
 // One leaf or grouped page: false when the range has ended.
 bool walk_page(Reader& r, PageKind kind, int& group_cmp, RangeTake take) {
   const std::string& normal = *r.search.normal_key;
@@ -53,29 +73,24 @@ bool walk_page(Reader& r, PageKind kind, int& group_cmp, RangeTake take) {
   unsigned count = cdword(r);
   for (unsigned i = 0; i < count; ++i) {
     // Entries that are neither taken nor the end are passed where they lie.
-    i += kind == PageKind::leaf ? pass_leaf_entries(r, count - i, normal)
-                                : pass_range_grouped_entries(r, count - i, normal, typed, group_cmp);
+    // The entry they stop at is read with them where it lies whole.
+    PageEntry e;
+    i += kind == PageKind::leaf ? pass_leaf_entries(r, count - i, normal, &e)
+                                : pass_range_grouped_entries(r, count - i, normal, typed, group_cmp, &e);
     if (i == count) break;
-    int type = kind == PageKind::leaf ? entry::PLAIN : cdbyte(r);
-    if (type == entry::GROUP_HEAD) {
-      int length = cdbyte(r);
-      cdword(r);  // member count
-      group_cmp = compare_entry(r, length, normal);
+    if (!e.read) e = read_page_entry(r, kind, normal, typed);
+    if (e.type == entry::GROUP_HEAD) {
+      group_cmp = e.cmp;
       if (past_key_range(group_cmp)) return false;
       continue;
     }
-    if (type != entry::PLAIN && type != entry::MEMBER) return false;
-    int length = cdbyte(r);
-    int32_t key_at = cdtell(r);
-    int cmp = compare_entry(r, length, type == entry::MEMBER ? typed : normal);
-    int32_t text = read_position(r);
-    int32_t heading = read_position(r);
-    if (type == entry::PLAIN) {
+    if (e.type != entry::PLAIN && e.type != entry::MEMBER) return false;
+    if (e.type == entry::PLAIN) {
       group_cmp = 1;
-      if (past_key_range(cmp)) return false;
-      if (in_key_range(cmp) && !take({text, heading, cmp == 0, key_at, length})) return false;
-    } else if (in_key_range(group_cmp) && in_key_range(cmp)) {
-      if (!take({text, heading, cmp == 0 && group_cmp == 0, key_at, length})) return false;
+      if (past_key_range(e.cmp)) return false;
+      if (in_key_range(e.cmp) && !take({e.text, e.heading, e.cmp == 0, e.key_at, e.length})) return false;
+    } else if (in_key_range(group_cmp) && in_key_range(e.cmp)) {
+      if (!take({e.text, e.heading, e.cmp == 0 && group_cmp == 0, e.key_at, e.length})) return false;
     }
   }
   return true;

@@ -36,12 +36,14 @@ void skip(Reader& r, int32_t bytes) { cd_skip(r, bytes); }
 // Katakana in entries is compared as hiragana.
 bool folds_katakana(const Reader& r) { return has_flag(r, DF_KATA_TO_HIRA) && !has_flag(r, DF_ENGLISH); }
 
-// compare_entry's result for an entry's bytes.
-[[gnu::always_inline]] inline int compare_key(const std::string& key, const unsigned char* entry, size_t size) {
+// compare_entry's result for an entry's bytes; the first `same` bytes are
+// known to be equal, and none of them NUL.
+[[gnu::always_inline]] inline int compare_key(const std::string& key, const unsigned char* entry, size_t size,
+                                              size_t same = 0) {
   size_t a = key.size();
   size_t n = std::min(a, size);
   int diff = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = same; i < n; ++i) {
     diff = static_cast<uint8_t>(key[i]) - entry[i];
     if (diff != 0 || entry[i] == '\0') break;
   }
@@ -72,13 +74,16 @@ class KeyWord {
   }
   // The same with eight bytes readable and mask(size) given.
   [[gnu::always_inline]] int compare_masked(const unsigned char* entry, size_t size, uint64_t mask) const {
+    size_t same = 0;
     if (usable_) {
       uint64_t entry_word = load_big_endian(entry) & mask;
       uint64_t key_word = word_ & mask;
       // The first byte that differs decides, as in compare_key.
       if (key_word != entry_word) return key_word > entry_word ? 2 : -2;
+      // Else the word's bytes are the same, none of them NUL.
+      same = std::min(size, word_bytes_);
     }
-    return compare_key(key_, entry, size);
+    return compare_key(key_, entry, size, same);
   }
   // The bytes that compare_key compares with an entry of `size` bytes
   // (eight at most), as a mask of the words.
@@ -103,10 +108,11 @@ class KeyWord {
 
 // The entries that a walk only compares and passes are compared where the
 // reader's buffer holds them, when nothing else has a say: no debug line,
-// no katakana to fold. The bytes held from the position on; null otherwise.
-const unsigned char* entries_in_place(Reader& r, size_t* available) {
+// no katakana to fold. The bytes held from the position on (see cd_held);
+// null otherwise.
+const unsigned char* entries_in_place(Reader& r, size_t* available, int32_t* position = nullptr) {
   if (debug_on(r) || folds_katakana(r)) return nullptr;
-  return cd_held(r, available);
+  return cd_held(r, available, position);
 }
 
 void trace_count(Reader& r, unsigned count) {
@@ -224,15 +230,33 @@ int32_t reference_at(const unsigned char* p) {
   return reference_position(page, static_cast<uint32_t>(p[4]) << 8 | p[5]);
 }
 
+// The entry that a pass stopped at, held whole from `key` on (`length`
+// bytes at book position `key_at`, then the references but for a group
+// head), compared as `cmp`, as `stop` (moved past by the caller).
+void read_stop(PageEntry& stop, int type, const unsigned char* key, size_t length, int32_t key_at, int cmp) {
+  stop.read = true;
+  stop.type = type;
+  stop.cmp = cmp;
+  stop.key_at = key_at;
+  stop.length = static_cast<int>(length);
+  if (type == entry::GROUP_HEAD) return;
+  stop.text = reference_at(key + length);
+  stop.heading = reference_at(key + length + REFERENCE_SIZE);
+}
+
 // The leading entries of a grouped page where the reader's buffer holds
-// them, passed for as long as `pass(type, key, length, readable)` says so
-// (`key` the entry's key bytes, a plain entry's or a member's two
-// references after them, `readable` bytes held from `key` on): group
-// heads, plain entries and members. How many were passed.
+// them, passed for as long as `pass(type, key, length, readable, cmp)` says
+// so (`key` the entry's key bytes, a plain entry's or a member's two
+// references after them, `readable` bytes held from `key` on; `cmp` set to
+// the comparison that decided, where it returns false): group heads, plain
+// entries and members. How many were passed; with `stop`, the entry the
+// pass stopped at, read and moved past when held whole.
 template <class Pass>
-unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
+unsigned pass_grouped_in_place(Reader& r, unsigned left, PageEntry* stop, Pass pass) {
+  if (stop) stop->read = false;
   size_t available;
-  const unsigned char* p = entries_in_place(r, &available);
+  int32_t position;
+  const unsigned char* p = entries_in_place(r, &available, &position);
   if (!p) return 0;
   const unsigned char* start = p;
   unsigned n = 0;
@@ -245,7 +269,15 @@ unsigned pass_grouped_in_place(Reader& r, unsigned left, Pass pass) {
     // text and heading references.
     size_t size = head ? 4 + length : 2 + length + 2 * REFERENCE_SIZE;
     size_t key_at = head ? 4 : 2;
-    if (available < size || !pass(type, p + key_at, length, available - key_at)) break;
+    if (available < size) break;
+    int cmp = 0;
+    if (!pass(type, p + key_at, length, available - key_at, cmp)) {
+      if (stop) {
+        read_stop(*stop, type, p + key_at, length, position + static_cast<int32_t>(p - start + key_at), cmp);
+        p += size;
+      }
+      break;
+    }
     p += size;
     available -= size;
   }
@@ -261,7 +293,7 @@ unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
   SearchState& s = r.search;
   if (conditional(r) || !s.hit_list.empty()) return 0;
   KeyWord normal(*s.normal_key), typed(*s.search_key);
-  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* key, size_t length, size_t readable) {
+  auto pass = [&](int type, const unsigned char* key, size_t length, size_t readable, int&) {
     if (type == entry::GROUP_HEAD) {
       int cmp = normal.compare(key, length, readable);
       if (cmp < 0 && thesaurus(r)) return false;
@@ -277,7 +309,8 @@ unsigned pass_grouped_entries(Reader& r, unsigned left, int& group_cmp) {
     s.text_pos = reference_at(key + length);
     s.heading_pos = NO_HEADING;
     return true;
-  });
+  };
+  return pass_grouped_in_place(r, left, nullptr, pass);
 }
 
 // A member of a matching group: full lists are written out first, so a
@@ -479,9 +512,11 @@ unsigned pass_upper_entries(Reader& r, size_t size, unsigned left, unsigned sort
   return n;
 }
 
-unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
+unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key, PageEntry* stop) {
+  if (stop) stop->read = false;
   size_t available;
-  const unsigned char* p = entries_in_place(r, &available);
+  int32_t position;
+  const unsigned char* p = entries_in_place(r, &available, &position);
   if (!p) return 0;
   const unsigned char* start = p;
   KeyWord word(key);
@@ -490,7 +525,15 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
     size_t length = available > 0 ? p[0] : 0;
     // The key and the references after it: more than eight bytes.
     size_t size = 1 + length + 2 * REFERENCE_SIZE;
-    if (available < size || word.compare_masked(p + 1, length, word.mask(length)) <= 0) break;
+    if (available < size) break;
+    int cmp = word.compare_masked(p + 1, length, word.mask(length));
+    if (cmp <= 0) {
+      if (stop) {
+        read_stop(*stop, entry::PLAIN, p + 1, length, position + static_cast<int32_t>(p + 1 - start), cmp);
+        p += size;
+      }
+      break;
+    }
     p += size;
     available -= size;
   }
@@ -499,23 +542,25 @@ unsigned pass_leaf_entries(Reader& r, unsigned left, const std::string& key) {
 }
 
 unsigned pass_range_grouped_entries(Reader& r, unsigned left, const std::string& key, const std::string& typed,
-                                    int& group_cmp) {
+                                    int& group_cmp, PageEntry* stop) {
   KeyWord key_word(key), typed_word(typed);
-  return pass_grouped_in_place(r, left, [&](int type, const unsigned char* entry_key, size_t length, size_t readable) {
+  auto pass = [&](int type, const unsigned char* entry_key, size_t length, size_t readable, int& cmp) {
     if (type == entry::GROUP_HEAD) {
-      int cmp = key_word.compare(entry_key, length, readable);
+      cmp = key_word.compare(entry_key, length, readable);
       if (past_key_range(cmp)) return false;
       group_cmp = cmp;
       return true;
     }
     if (type == entry::PLAIN) {
-      if (key_word.compare(entry_key, length, readable) <= 0) return false;  // taken, or the range's end
+      cmp = key_word.compare(entry_key, length, readable);
+      if (cmp <= 0) return false;  // taken, or the range's end
       group_cmp = 1;
       return true;
     }
     // A member.
-    return !(in_key_range(group_cmp) && in_key_range(typed_word.compare(entry_key, length, readable)));
-  });
+    return !(in_key_range(group_cmp) && in_key_range(cmp = typed_word.compare(entry_key, length, readable)));
+  };
+  return pass_grouped_in_place(r, left, stop, pass);
 }
 
 PageKind page_kind(int page_id) {
