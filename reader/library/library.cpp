@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "yomido/yomido.h"
 #include "platform/codeconv.h"
@@ -15,6 +14,7 @@
 #include "reader/book/jis.h"
 #include "reader/book/media.h"
 #include "reader/core/errors.h"
+#include "reader/core/few_numbers.h"
 #include "reader/gaiji/gaiji_map.h"
 #include "reader/gaiji/gaiji_map_location.h"
 #include "reader/gaiji/gaiji_map_text.h"
@@ -316,29 +316,6 @@ std::string key_text(const std::string& stored, bool reversed) {
   return text;
 }
 
-// The text positions met so far, each once: a few looked through where
-// they lie, more in a hash set.
-class SeenPositions {
- public:
-  // Whether the position is new.
-  bool insert(int32_t position) {
-    if (!many_.empty()) return many_.insert(position).second;
-    if (std::find(few_, few_ + count_, position) != few_ + count_) return false;
-    if (count_ < FEW) {
-      few_[count_++] = position;
-      return true;
-    }
-    many_.insert(few_, few_ + count_);
-    return many_.insert(position).second;
-  }
-
- private:
-  static constexpr size_t FEW = 16;
-  int32_t few_[FEW];
-  size_t count_ = 0;
-  std::unordered_set<int32_t> many_;
-};
-
 // One search of a keyword (Shift-JIS) in the word index the console would
 // choose, its hits after options.offset into result; whether any entry
 // matched at all.
@@ -357,7 +334,7 @@ bool search_keyword(OpenBook& s, const std::string& keyword, const SearchOptions
   found.clear();
   bool matched = false;
   // An entry that several keys reach (book, books) is a hit once.
-  SeenPositions seen;
+  FewNumbers<16> seen;
   size_t skipped = 0;
   walk_key_range(r, start, pages, [&](const RangeEntry& e) {
     if (options.mode == SearchMode::exact && !e.exact) return true;

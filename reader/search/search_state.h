@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include "reader/core/few_numbers.h"
 
 namespace yomido {
 
@@ -34,31 +35,9 @@ class SearchResults {
   virtual void member(int32_t text) = 0;
 };
 
-// The pages a walk has entered: the first few in place (a search enters
-// two or three, the root and the pages below it), any more in a set.
-class VisitedPages {
- public:
-  // Whether the page is new to the walk; it counts as entered from now on.
-  bool insert(int32_t page) {
-    for (size_t i = 0; i < count_; ++i) {
-      if (first_[i] == page) return false;
-    }
-    if (!more_.empty() && more_.count(page) != 0) return false;
-    if (count_ < IN_PLACE) first_[count_++] = page;
-    else more_.insert(page);
-    return true;
-  }
-  void clear() {
-    count_ = 0;
-    if (!more_.empty()) more_.clear();
-  }
-
- private:
-  static constexpr size_t IN_PLACE = 8;
-  int32_t first_[IN_PLACE];
-  size_t count_ = 0;
-  std::unordered_set<int32_t> more_;
-};
+// The pages a walk has entered: a search enters two or three, the root
+// and the pages below it.
+using VisitedPages = FewNumbers<8>;
 
 // Upper index pages whose entries were checked for their order: a page
 // found in order is searched by halves, a damaged one entry by entry. Each
