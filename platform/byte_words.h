@@ -20,6 +20,15 @@ inline uint64_t eight_bytes_at(const void* p) {
   return word;
 }
 
+// The same with the first byte the highest: words that compare as the
+// bytes they hold compare one by one.
+inline uint64_t eight_bytes_big_endian_at(const void* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
 // The high bit of each byte of `word` that is 0. Bits above the lowest
 // such byte may be set falsely, so only the lowest counts, or whether any
 // is set.

@@ -1,11 +1,11 @@
 #include "reader/search/index_walk.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <cstdio>
 #include <memory>
 
+#include "platform/byte_words.h"
 #include "platform/codeconv.h"
 #include "reader/book/format.h"
 #include "reader/book/disc.h"
@@ -63,7 +63,7 @@ class KeyWord {
       : key_(key), usable_(key.find('\0') == std::string::npos), word_bytes_(std::min(key.size(), size_t{8})) {
     unsigned char first[8] = {};
     std::memcpy(first, key.data(), word_bytes_);
-    word_ = load_big_endian(first);
+    word_ = eight_bytes_big_endian_at(first);
   }
 
   // The comparison with an entry of `size` bytes, `readable` bytes of the
@@ -76,7 +76,7 @@ class KeyWord {
   [[gnu::always_inline]] int compare_masked(const unsigned char* entry, size_t size, uint64_t mask) const {
     size_t same = 0;
     if (usable_) {
-      uint64_t entry_word = load_big_endian(entry) & mask;
+      uint64_t entry_word = eight_bytes_big_endian_at(entry) & mask;
       uint64_t key_word = word_ & mask;
       // The first byte that differs decides, as in compare_key.
       if (key_word != entry_word) return key_word > entry_word ? 2 : -2;
@@ -93,13 +93,6 @@ class KeyWord {
   }
 
  private:
-  static uint64_t load_big_endian(const unsigned char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
-  }
-
   const std::string& key_;
   bool usable_;
   size_t word_bytes_;  // the key's bytes in the word
