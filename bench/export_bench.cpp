@@ -174,8 +174,7 @@ void measure_edict(int runs) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--entries") return read_entries(argv[2], argv[3]);
   std::filesystem::create_directories(WORK_DIR);
-  const char* v = std::getenv("YOMIDO_BENCH_RUNS");
-  int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 5;
+  int runs = yomido::bench::run_count("YOMIDO_BENCH_RUNS", 5);
   Size half = measure_size(yomido::bench::LARGE_BOOK_ENTRIES / 2, false, runs);
   Size full = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, false, runs);
   Size two = measure_size(yomido::bench::LARGE_BOOK_ENTRIES, true, runs);

@@ -53,10 +53,7 @@ std::string utf8_words(const std::string& path) {
   return words;
 }
 
-int repeats(int fallback) {
-  const char* v = std::getenv("YOMIDO_BENCH_RUNS");
-  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
+int repeats(int fallback) { return yomido::bench::run_count("YOMIDO_BENCH_RUNS", fallback); }
 
 Run measured(const std::vector<std::string>& command, const std::string& in, const std::string& out, bool maps) {
   yomido::bench::Program p{command[0], {command.begin() + 1, command.end()}, {"PATH=/usr/bin:/bin"}};

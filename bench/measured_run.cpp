@@ -53,4 +53,9 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+int run_count(const char* variable, int fallback) {
+  const char* v = std::getenv(variable);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
 }  // namespace yomido::bench

@@ -36,4 +36,8 @@ MeasuredRun measured_run(const std::string& helper, const std::string& report, c
 // The median of some measurements (not empty).
 double median(std::vector<double> v);
 
+// How many times a measurement runs (its median counts): the environment
+// variable's count when it is one, else `fallback`.
+int run_count(const char* variable, int fallback);
+
 }  // namespace yomido::bench

@@ -49,12 +49,6 @@ const std::string EDICT_DIR = YOMIDO_BENCH_EDICT_DIR;
 constexpr size_t SEARCHES = 10000;
 constexpr size_t ITEMS = 20000;
 
-// How many times each measurement runs; the median counts.
-int repeats(const char* variable, int fallback) {
-  const char* v = std::getenv(variable);
-  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
 using Run = yomido::bench::MeasuredRun;
 using yomido::bench::median;
 
@@ -250,8 +244,8 @@ int main() {
   write_file(headwords, floor_batch(words, rng));
   const std::string empty = "/dev/null";
 
-  const int batch_runs = repeats("YOMIDO_BENCH_RUNS", 11);
-  const int process_runs = repeats("YOMIDO_BENCH_PROCESS_RUNS", 200);
+  const int batch_runs = yomido::bench::run_count("YOMIDO_BENCH_RUNS", 11);
+  const int process_runs = yomido::bench::run_count("YOMIDO_BENCH_PROCESS_RUNS", 200);
 
   std::printf("\nthe whole program on the large book (%zu entries, %.1f MB; %zu cores)\n", words.size(), book_mb,
               cores());

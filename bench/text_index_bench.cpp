@@ -218,8 +218,7 @@ void measure_book(const std::string& name, const std::string& drive, int runs) {
 
 int main() {
   fs::create_directories(WORK_DIR);
-  const char* v = std::getenv("YOMIDO_BENCH_RUNS");
-  int runs = v && std::atoi(v) > 0 ? std::atoi(v) : 3;
+  int runs = yomido::bench::run_count("YOMIDO_BENCH_RUNS", 3);
   const std::string large = BENCH_DIR + "/large-book";
   if (!yomido::bench::large_book_is_current(large)) {
     std::printf("writing the large book into %s ...\n", large.c_str());

@@ -214,8 +214,7 @@ int main() {
     // the load runs.
     yomido::bench::WebServer server =
         yomido::bench::start_web_server(SERVER, {"--index-dir", BENCH_DIR + "/text-index", BOOK_DIR});
-    const char* runs_setting = std::getenv("YOMIDO_BENCH_WEB_RUNS");
-    const int runs = runs_setting && std::atoi(runs_setting) > 0 ? std::atoi(runs_setting) : LOAD_RUNS;
+    const int runs = yomido::bench::run_count("YOMIDO_BENCH_WEB_RUNS", LOAD_RUNS);
     std::printf("yomido-web, wrk -t4 for %d s each, the file and the searches in turn %d times (medians):\n\n",
                 SECONDS, runs);
     std::printf("| connections | request | median latency | requests/s | errors |\n|---|---|---|---|---|\n");
