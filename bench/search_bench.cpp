@@ -90,16 +90,22 @@ struct Random {
   }
 };
 
+// A word of the book at random, not the last of an index.
+const BookWord& random_word(const std::vector<BookWord>& words, Random& rng) {
+  const BookWord* w;
+  do w = &words[rng.below(words.size())];
+  while (w->last_in_an_index);
+  return *w;
+}
+
 // Half the batch searches forwards, then -R turns it to the suffix indexes;
 // each search is a headword or a reading, at random.
 std::string search_batch(const std::vector<BookWord>& words, Random& rng) {
   std::string batch;
   for (size_t i = 0; i < SEARCHES; ++i) {
     if (i == SEARCHES / 2) batch += "-R\n";
-    const BookWord* w;
-    do w = &words[rng.below(words.size())];
-    while (w->last_in_an_index);
-    batch += (rng.below(2) ? w->kanji : w->kana) + "\n";
+    const BookWord& w = random_word(words, rng);
+    batch += (rng.below(2) ? w.kanji : w.kana) + "\n";
   }
   return batch;
 }
@@ -110,12 +116,7 @@ std::string search_batch(const std::vector<BookWord>& words, Random& rng) {
 // and shows its entry; on the mixed batch above it finds 4,885 of 10,000.
 std::string floor_batch(const std::vector<BookWord>& words, Random& rng) {
   std::string batch;
-  for (size_t i = 0; i < SEARCHES; ++i) {
-    const BookWord* w;
-    do w = &words[rng.below(words.size())];
-    while (w->last_in_an_index);
-    batch += w->kanji + "\n";
-  }
+  for (size_t i = 0; i < SEARCHES; ++i) batch += random_word(words, rng).kanji + "\n";
   return batch;
 }
 
